@@ -1,14 +1,38 @@
 // The web-extension wrapper, inactive in Ostrel, around a fake request procedure that fails before sending
-// anything: the browser receives the header line and then the report as the page.
+// anything: the browser receives the header line and then the report as the page. A request that ends its
+// session itself has its block copy freed once; the table works again after the crash reporter's stop.
 // EXPECT_EXIT_CODE 0
 // EXPECT_LINE header: Content-Type: text/html
 // EXPECT_LINE page: <html><head><title>crashapp_web_wrapper.exe</title></head><body>
 // EXPECT_LINE status 4
+// EXPECT_LINE session ended: status 1, copy freed 1 time(s)
+// EXPECT_LINE after the stop: status 1
 #include "CrashApp.h"
+#include "crashreport/jovExcept.h"
 #include "crashreport/jovExceptWeb.h"
 
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
+
+// The block copies the wrapper makes are watched: each may be freed once only.
+static void* watchedCopy = nullptr;
+static int copyFrees = 0;
+
+void* operator new(size_t size) {
+    void* memory = std::malloc(size ? size : 1);
+    if (!memory) throw std::bad_alloc();
+    if (size == sizeof(jov::TExtensionControlBlock)) watchedCopy = memory, copyFrees = 0;
+    return memory;
+}
+void operator delete(void* memory) noexcept {
+    if (memory && memory == watchedCopy && copyFrees++) return; // a second free is counted, not done
+    std::free(memory);
+}
+void operator delete(void* memory, size_t) noexcept {
+    operator delete(memory);
+}
 
 constexpr jov::CrashSettings ReturnTheReport() {
     jov::CrashSettings settings = crashapp::ConsoleSettings();
@@ -34,6 +58,11 @@ DWORD WINAPI FailingRequest(jov::TExtensionControlBlock*) {
     throw std::runtime_error("the request failed");
 }
 
+DWORD WINAPI EndsItsSession(jov::TExtensionControlBlock* block) {
+    block->ServerSupportFunction(block->ConnectionId, 4, nullptr, nullptr, nullptr);
+    return 1;
+}
+
 } // namespace
 
 int main() {
@@ -44,5 +73,10 @@ int main() {
     block.WriteClient = WriteClient;
     const DWORD status = jov::RunWebRequest(FailingRequest, &block);
     crashapp::Say("status " + std::to_string(status));
+    const DWORD ended = jov::RunWebRequest(EndsItsSession, &block);
+    crashapp::Say("session ended: status " + std::to_string(ended) + ", copy freed " +
+                  std::to_string(copyFrees) + " time(s)");
+    jov::StopCrashReporter();
+    crashapp::Say("after the stop: status " + std::to_string(jov::RunWebRequest(EndsItsSession, &block)));
     return 0;
 }
