@@ -73,6 +73,16 @@ std::string OsExceptionMessage(const EXCEPTION_RECORD& record) {
                                                        : OsExceptionText(record.ExceptionCode);
 }
 
+std::string OsExceptionMessage(const TStepFailure& failure) {
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = failure.Code;
+    record.ExceptionAddress = reinterpret_cast<void*>(failure.Address);
+    record.NumberParameters = 2;
+    record.ExceptionInformation[0] = failure.Information[0];
+    record.ExceptionInformation[1] = failure.Information[1];
+    return OsExceptionMessage(record);
+}
+
 void ReportOsException(const EXCEPTION_RECORD& record, const void* stackPointer, const void* framePointer) {
     QueueOsException(record, false, stackPointer, framePointer, 0);
 }

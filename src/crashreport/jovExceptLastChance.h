@@ -1,6 +1,8 @@
 #pragma once
 // The outermost handler of every thread: an exception that no code of the thread catches is reported
 // here and ends the thread (a secondary thread quietly, the main thread through the close rule).
+#include "crashreport/jovStepGuard.h"
+
 #include <windows.h>
 
 #include <string>
@@ -20,6 +22,8 @@ void ReportOsException(const EXCEPTION_RECORD& record, const void* stackPointer,
 std::string OsExceptionMessage(const EXCEPTION_RECORD& record);
 // "Access violation at address $401a2b in module 'x.exe'. Read of address $0".
 std::string AccessViolationText(const EXCEPTION_RECORD& record);
+// The text of the system exception that ended a guarded step (not of a throw).
+std::string OsExceptionMessage(const TStepFailure& failure);
 
 // The thread-naming exception (0x406D1388, type 0x1000): names the thread in the registry when it is
 // raised; the raiser's own handler (or the last-chance handler) then continues it.

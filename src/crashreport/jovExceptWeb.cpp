@@ -1,8 +1,10 @@
 #include "crashreport/jovExceptWeb.h"
 
 #include "crashreport/jovExceptHooks.h"
+#include "crashreport/jovExceptLastChance.h"
 #include "crashreport/jovExceptWorker.h"
 #include "crashreport/jovStepGuard.h"
+#include "crashreport/jovTools.h"
 #include "crashreport/jovTypes.h"
 
 #include <string>
@@ -121,8 +123,11 @@ DWORD RunWebRequest(TWebRequestProc procedure, TExtensionControlBlock* block) {
                 }
             },
             failure)) {
-        QueueCrashRequest(false, nullptr, reinterpret_cast<const void*>(failure.Address), true, nullptr,
-                          nullptr, &report);
+        // The request's frames are gone; what the fault was survives in the guard's record of it.
+        const JovException exception(OsExceptionMessage(failure));
+        const TExceptionRef ref{&typeid(JovException), &exception};
+        QueueCrashRequest(false, failure.Code ? &ref : nullptr,
+                          reinterpret_cast<const void*>(failure.Address), true, nullptr, nullptr, &report);
         status = WebStatusError;
     }
     bool headersSent = false;

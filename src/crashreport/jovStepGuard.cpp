@@ -238,6 +238,8 @@ extern "C" EXCEPTION_DISPOSITION __cdecl jovStepGuardHandler(EXCEPTION_RECORD* r
     auto* frame = static_cast<GuardFrame*>(establisher);
     frame->Failure->Code = record->ExceptionCode;
     frame->Failure->Address = reinterpret_cast<uint32_t>(record->ExceptionAddress);
+    for (DWORD i = 0; i < 2 && i < record->NumberParameters; ++i)
+        frame->Failure->Information[i] = static_cast<uint32_t>(record->ExceptionInformation[i]);
     UnwindTo(frame);
     frame->KeepReleases();
     __builtin_longjmp(frame->Jump, 1);

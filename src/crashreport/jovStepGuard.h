@@ -15,6 +15,8 @@ struct TStepFailure {
     uint32_t Code = 0;
     // Where it happened (for a throw, behind the throwing call when recorded); 0 when unknown.
     uint32_t Address = 0;
+    // The system's first two parameters: for an access violation, how and where it reached.
+    uint32_t Information[2] = {};
 };
 
 // True when the step completed; false with `failure` filled in when it raised or faulted. Guards nest, and

@@ -1,13 +1,18 @@
 // The web-extension wrapper, inactive in Ostrel, around fake request procedures that fail before sending
 // anything, by a throw or by an access violation: the browser receives the header line and then the report
-// as the page. A request that ends its
+// as the page, naming what failed. A request that ends its
 // session itself has its block copy freed once; the table works again after the crash reporter's stop.
 // EXPECT_EXIT_CODE 0
 // EXPECT_LINE header: Content-Type: text/html
 // EXPECT_LINE page: <html><head><title>crashapp_web_wrapper.exe</title></head><body>
+// EXPECT_LINE page: exception class   : runtime_error
+// EXPECT_LINE page: exception message : the request failed.
 // EXPECT_LINE status 4
 // EXPECT_LINE header: Content-Type: text/html
 // EXPECT_LINE page: <html><head><title>crashapp_web_wrapper.exe</title></head><body>
+// EXPECT_LINE page: exception class   : JovException
+// EXPECT_LINE page: exception message : Access violation at address $
+// EXPECT_SOMEWHERE in module 'crashapp_web_wrapper.exe'. Read of address $0.
 // EXPECT_LINE status 4
 // EXPECT_LINE session ended: status 1, copy freed 1 time(s)
 // EXPECT_LINE after the stop: status 1
@@ -55,6 +60,9 @@ BOOL WINAPI ServerSupport(jov::THttpConnection, DWORD request, void* buffer, DWO
 BOOL WINAPI WriteClient(jov::THttpConnection, void* buffer, DWORD* bytes, DWORD) {
     const std::string page(static_cast<const char*>(buffer), *bytes);
     crashapp::Say("page: " + page.substr(0, page.find('\r')));
+    for (const char* field : {"\r\nexception class ", "\r\nexception message "})
+        if (const size_t at = page.find(field); at != std::string::npos)
+            crashapp::Say("page: " + page.substr(at + 2, page.find('\r', at + 2) - at - 2));
     return TRUE;
 }
 
