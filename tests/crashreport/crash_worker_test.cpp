@@ -336,7 +336,7 @@ TEST(Restart, TheNewProcessWaitsForTheOldOneByTheHandleItPlanted) {
 namespace {
 
 struct HeapFailure {
-    HANDLE heap;
+    HANDLE heap = nullptr;
     bool heldWhileReporting = false;
     std::string report;
     bool heldAfter = true;
@@ -361,7 +361,8 @@ TEST(CrashWorker, AThreadFailingInsideAHeapsLockGetsItsReport) {
     ASSERT_NE(runtimeHeap, nullptr);
     for (HANDLE heap : {GetProcessHeap(), reinterpret_cast<HANDLE>(runtimeHeap())}) {
         SCOPED_TRACE(heap == GetProcessHeap() ? "process heap" : "the C runtime's heap");
-        HeapFailure failure{heap};
+        HeapFailure failure;
+        failure.heap = heap;
         HANDLE thread = CreateThread(nullptr, 0, FailHoldingTheHeap, &failure, 0, nullptr);
         const bool done = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
         ASSERT_TRUE(done) << "the report waits for the heap its requester holds";
