@@ -12,6 +12,7 @@
 #include "crashreport/jovToolsHelpers.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace jov {
 namespace {
@@ -21,6 +22,38 @@ constexpr const char* GlyphNames[] = {"mail",     "save",    "print", "show",
                                       "continue", "restart", "close", "cantContinue"};
 constexpr int ButtonIdBase = 100;
 constexpr COLORREF White = RGB(255, 255, 255), Black = RGB(0, 0, 0);
+
+BOOL CALLBACK CollectVisibleWindow(HWND window, LPARAM windows) {
+    if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleThreadWindows() {
+    std::vector<HWND> windows;
+    EnumThreadWindows(GetCurrentThreadId(), CollectVisibleWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// Around a step that may reach foreign code in a modal loop of its own (a handler, a shell extension in
+// the file dialog, a printer driver, a mail program). A fault there ends the step at its guard with that
+// loop's window still up and the dialog disabled, which no caller of the loop ever leaves: both are undone.
+class ModalLeftovers {
+public:
+    explicit ModalLeftovers(HWND dialog) : dialog_(dialog), before_(VisibleThreadWindows()) {}
+    ~ModalLeftovers() {
+        if (IsWindowEnabled(dialog_)) return;
+        for (HWND window : VisibleThreadWindows())
+            if (window != dialog_ && std::find(before_.begin(), before_.end(), window) == before_.end())
+                DestroyWindow(window);
+        EnableWindow(dialog_, TRUE);
+    }
+    ModalLeftovers(const ModalLeftovers&) = delete;
+    ModalLeftovers& operator=(const ModalLeftovers&) = delete;
+
+private:
+    HWND dialog_;
+    std::vector<HWND> before_;
+};
 
 int ScreenBits() {
     HDC screen = GetDC(nullptr);
@@ -306,6 +339,7 @@ void TExceptionBox::OnTimer() {
 }
 
 bool TExceptionBox::Handled(int code) {
+    const ModalLeftovers leftovers(window_);
     bool handled = false;
     CallExceptionHandlers(hkAction, static_cast<uint8_t>(code), frozen_, handled, canContinue_, screenShot_,
                           report_, 0, address_, exception_);
@@ -346,12 +380,16 @@ void TExceptionBox::CloseAction() {
 void TExceptionBox::RunAction(int code) {
     switch (code) {
     case Mail:
-        if (!Handled(Mail)) SendBugReport(report_, screenShot_, window_);
+        if (!Handled(Mail)) {
+            const ModalLeftovers leftovers(window_);
+            SendBugReport(report_, screenShot_, window_);
+        }
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         break;
     case Save:
     case Print:
         if (!Handled(code)) {
+            const ModalLeftovers leftovers(window_);
             const bool done =
                 code == Save ? SaveBugReportAs(report_, window_) : PrintReport(report_, window_);
             if (done && code == Save && buttons_[Save]) {

@@ -4,6 +4,7 @@
 #include "crashreport/core/Mailto.h"
 #include "crashreport/jovHandles.h"
 #include "crashreport/jovMailSmtp.h"
+#include "crashreport/jovStepGuard.h"
 #include "crashreport/jovStrings.h"
 #include "crashreport/jovTools.h"
 
@@ -16,19 +17,33 @@ namespace jov {
 
 namespace {
 
-// The paused threads run, and the owner leaves the topmost band, while the mail program is up.
+void PutInTopmostBand(HWND window) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The paused threads run, and the owner leaves the topmost band, while the mail program is up. A mail
+// program that faults is left by its guard without this destructor: the guard puts both back.
 class MapiCallScope {
 public:
     MapiCallScope(HWND owner, void (*pauseOtherThreads)(bool))
         : owner_(owner), pause_(pauseOtherThreads),
-          topmost_(owner && (GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+          topmost_(owner && (GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0),
+          pauseAgain_(
+              [](void* pause) {
+                  if (pause) reinterpret_cast<void (*)(bool)>(pause)(true);
+              },
+              reinterpret_cast<void*>(pause_)),
+          topmostAgain_(
+              [](void* window) {
+                  if (window) PutInTopmostBand(static_cast<HWND>(window));
+              },
+              topmost_ ? owner_ : nullptr) {
         if (pause_) pause_(false);
         if (topmost_)
             SetWindowPos(owner_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     ~MapiCallScope() {
-        if (topmost_)
-            SetWindowPos(owner_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (topmost_) PutInTopmostBand(owner_);
         if (pause_) pause_(true);
     }
     MapiCallScope(const MapiCallScope&) = delete;
@@ -38,6 +53,8 @@ private:
     HWND owner_;
     void (*pause_)(bool);
     bool topmost_;
+    TFaultRelease pauseAgain_;
+    TFaultRelease topmostAgain_;
 };
 
 // The folder of the module this code was linked into, with a final "\".
@@ -158,11 +175,12 @@ int MailViaMapi(const std::string& recipients, const std::string& subject, const
     message.lpFiles = fileDescs.empty() ? nullptr : fileDescs.data();
     const FLAGS flags = silent && count > 0 ? 0 : MAPI_LOGON_UI | MAPI_DIALOG;
 
-    ULONG result;
-    {
+    ULONG result = MAPI_E_FAILURE;
+    // A mail program that faults has sent nothing: the next way and the failure text still come.
+    RunGuarded([&] {
         const MapiCallScope scope(context.owner, context.PauseOtherThreads);
         result = sendMail(0, reinterpret_cast<ULONG_PTR>(context.owner), &message, flags, 0);
-    }
+    });
     if (result == SUCCESS_SUCCESS) return MailSent;
     return result == MAPI_USER_ABORT ? MailCancelled : MailNotSent;
 }

@@ -3,7 +3,8 @@
 // foreground one, the clipboard's owner) when another thread fails; a second process of the same program
 // clicks the dialog's buttons from outside, each click sent and waited for, and cancels every box a click
 // opens. The dialog must answer each click: nothing it does may wait on the held thread. The simple-mail
-// library is a stand-in that fails, after it made sure the GUI thread runs while the "mail program" is up.
+// library is a stand-in that fails (or faults), after it made sure the GUI thread runs while the "mail
+// program" is up.
 #include "../common/ClipboardText.h"
 #include "../crashreport/MapiStandIn.h"
 #include "CrashApp.h"
@@ -45,6 +46,13 @@ inline ULONG WINAPI MailProgram(LHANDLE, ULONG_PTR, lpMapiMessage, FLAGS, ULONG)
     return MAPI_E_FAILURE;
 }
 
+inline ULONG WINAPI FaultingMailProgram(LHANDLE session, ULONG_PTR owner, lpMapiMessage message, FLAGS flags,
+                                        ULONG reserved) {
+    MailProgram(session, owner, message, flags, reserved);
+    static volatile ULONG* volatile nil = nullptr;
+    return *nil;
+}
+
 inline DWORD WINAPI ReadNil(void*) {
     static volatile int* volatile nil = nullptr;
     return static_cast<DWORD>(*nil);
@@ -76,7 +84,7 @@ inline void OwnTheClipboard(HWND window) {
 }
 
 // The failing program: its main thread owns the window and keeps dispatching, except while it is held.
-inline int RunProgram(Button last) {
+inline int RunProgram(Button last, LPMAPISENDMAIL mail) {
     // A restarted program has nothing more to show.
     if (GetEnvironmentVariableA(RunningVariable, nullptr, 0)) return 0;
     SetEnvironmentVariableA(RunningVariable, "1");
@@ -90,7 +98,7 @@ inline int RunProgram(Button last) {
     if (!mainWindow) return 3;
     SetForegroundWindow(mainWindow);
     OwnTheClipboard(mainWindow);
-    static const jov::test::MapiStandIn mailProgram(&MailProgram);
+    static const jov::test::MapiStandIn mailProgram(mail);
     if (!mailProgram.loaded()) return 4;
 
     char program[MAX_PATH] = {};
@@ -203,8 +211,36 @@ inline std::string YesNo(bool yes) {
     return yes ? "yes" : "no";
 }
 
+// Clicks the button `clicks` times; says how many clicks came back and how many boxes they opened.
+inline bool ClickRepeatedly(HWND box, Button button, int clicks, const BoxCanceller& canceller) {
+    const LONG before = canceller.cancelled();
+    int answered = 0;
+    while (answered < clicks && Click(box, button)) ++answered;
+    crashapp::Say(std::string(Names[button]) + ": " + std::to_string(answered) + " of " +
+                  std::to_string(clicks) +
+                  " clicks answered, boxes cancelled: " + std::to_string(canceller.cancelled() - before));
+    return answered == clicks;
+}
+
+inline bool ContinueAndLetGo(HWND box, HWND main) {
+    const bool continued = Click(box, Continue);
+    crashapp::Say("continue answered: " + YesNo(continued) + ", the dialog gone: " + YesNo(!IsWindow(box)));
+    crashapp::Say("the GUI thread answers again: " + YesNo(Answers(main, AnswerMs)));
+    return continued;
+}
+
+// Whether the dialog still takes input, and no other window of its thread is left on the screen.
+inline void SayDialogAlone(HWND box) {
+    WindowSearch search{0, "#32770", nullptr};
+    EnumThreadWindows(GetWindowThreadProcessId(box, &search.process), FindWindowOf,
+                      reinterpret_cast<LPARAM>(&search));
+    crashapp::Say("the dialog takes input: " + YesNo(IsWindowEnabled(box)) +
+                  ", a box left over it: " + YesNo(search.found != nullptr));
+}
+
 // The driver: clicks mail, save and print 50 times each and show once, then the button that ends the
-// dialog; every click must come back within 20 s.
+// dialog; with `last` Mail or Save, clicks that button three times and continues. Every click must come
+// back within 20 s.
 inline int Drive(DWORD programId, Button last) {
     HANDLE program = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, programId);
     HWND box = WaitForWindow(programId, "jovExceptWndClass");
@@ -216,16 +252,16 @@ inline int Drive(DWORD programId, Button last) {
     }
     crashapp::Say("the GUI thread is held: " + YesNo(!Answers(main, 1000)));
     BoxCanceller canceller(GetWindowThreadProcessId(box, nullptr));
+    if (last == Mail || last == Save) {
+        if (!ClickRepeatedly(box, last, 3, canceller)) return 1;
+        SayDialogAlone(box);
+        crashapp::Say("the GUI thread is held again: " + YesNo(!Answers(main, 1000)));
+        ContinueAndLetGo(box, main);
+        return 0;
+    }
     if (last == Continue) {
-        for (Button button : {Mail, Save, Print}) {
-            const LONG before = canceller.cancelled();
-            int answered = 0;
-            while (answered < Clicks && Click(box, button)) ++answered;
-            crashapp::Say(std::string(Names[button]) + ": " + std::to_string(answered) + " of " +
-                          std::to_string(Clicks) + " clicks answered, boxes cancelled: " +
-                          std::to_string(canceller.cancelled() - before));
-            if (answered < Clicks) return 1;
-        }
+        for (Button button : {Mail, Save, Print})
+            if (!ClickRepeatedly(box, button, Clicks, canceller)) return 1;
         RECT before, after;
         GetWindowRect(box, &before);
         const bool shown = Click(box, Show);
@@ -237,10 +273,7 @@ inline int Drive(DWORD programId, Button last) {
                       YesNo(testing_common::ClipboardText().find("exception message : Access violation") !=
                             std::string::npos));
         crashapp::Say("the GUI thread is still held: " + YesNo(!Answers(main, 1000)));
-        const bool continued = Click(box, Continue);
-        crashapp::Say("continue answered: " + YesNo(continued) +
-                      ", the dialog gone: " + YesNo(!IsWindow(box)));
-        crashapp::Say("the GUI thread answers again: " + YesNo(Answers(main, AnswerMs)));
+        ContinueAndLetGo(box, main);
         return 0;
     }
     Click(box, last); // the program ends while the click is handled
@@ -250,10 +283,10 @@ inline int Drive(DWORD programId, Button last) {
     return 0;
 }
 
-inline int Main(int argc, char** argv, Button last) {
+inline int Main(int argc, char** argv, Button last, LPMAPISENDMAIL mail = &MailProgram) {
     if (argc == 4 && std::strcmp(argv[1], "drive") == 0)
         return Drive(std::strtoul(argv[2], nullptr, 10), static_cast<Button>(std::atoi(argv[3])));
-    return RunProgram(last);
+    return RunProgram(last, mail);
 }
 
 } // namespace pauseddialog
