@@ -514,12 +514,14 @@ TEST(ProcessInfo, TerminatingAProcessThatHasEnded) {
 // windows must still answer other programs and repaint, while input waits for the command to end.
 TEST(ProcessInfo, OurWindowsAnswerWhileTheExitCheckWaits) {
     std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)> window(
-        CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "ours", WS_POPUP, 0, 0, 40, 20, nullptr, nullptr, nullptr,
+        CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "ours", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                         nullptr),
         DestroyWindow);
     HWND ours = window.get();
     ASSERT_TRUE(ours);
-    ShowWindow(ours, SW_SHOWNOACTIVATE); // on the screen: a window off it has nothing to repaint
+    // On the screen, since a window off it has nothing to repaint; one pixel, so that the pictures other
+    // tests take of the shared desktop meanwhile do not show it.
+    ShowWindow(ours, SW_SHOWNOACTIVATE);
     UpdateWindow(ours);
     SleeperProcess child;
     ASSERT_TRUE(child.started());
