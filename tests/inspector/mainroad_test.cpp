@@ -241,6 +241,15 @@ TEST_F(MainRoad, FinderDraggedOverAForeignWindowFillsTheFieldsAndFramesIt) {
     Program p;
     ASSERT_TRUE(p.main);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Settled before its pixel is taken: shown beside a program just started, the target may still owe a
+    // paint (what that program's first place covered, its frame once topmost), which would come after
+    // the pixel was taken and leave a different one once the frame is gone.
+    p.WaitPainted();
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(WaitFor([&] { return !GetUpdateRect(window, nullptr, FALSE); }));
+    DWORD_PTR answer; // a paint in progress has validated its window already: this waits for its end
+    ASSERT_TRUE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout, &answer));
     RECT r;
     GetWindowRect(window, &r);
     // A pixel in the middle of the frame's 3-pixel pen, which runs 1 pixel inside the window's edge.
@@ -265,7 +274,8 @@ TEST_F(MainRoad, FinderDraggedOverAForeignWindowFillsTheFieldsAndFramesIt) {
 
     PostMessageA(finder, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     EXPECT_TRUE(WaitFor([&] { return GetPixel(screen, onFrame.x, onFrame.y) == before; }))
-        << "releasing removes the frame";
+        << "releasing removes the frame: " << std::hex << GetPixel(screen, onFrame.x, onFrame.y) << " where "
+        << before << " was";
     ReleaseDC(nullptr, screen);
 }
 
