@@ -5,7 +5,8 @@ set(ostrel_system_libs comctl32 comdlg32 ole32 oleaut32 uuid wbemuuid advapi32 s
 include(cmake/symbols.cmake)
 include(cmake/crashreport.cmake)
 
-ostrel_library(ostrel_crashreport src/crashreport)
+ostrel_library(ostrel_crashreport src/crashreport src/crashreport/catching src/crashreport/report src/crashreport/mail
+               src/crashreport/tracing)
 ostrel_link(ostrel_crashreport ostrel_crashreport_core ${ostrel_system_libs})
 
 ostrel_library(ostrel_framework src/framework)

@@ -5,7 +5,7 @@
 #include "crashreport/jovStepGuard.h"
 
 #include "crashreport/jovDisAsmSafeRead.h"
-#include "crashreport/jovThrowSite.h"
+#include "crashreport/tracing/jovThrowSite.h"
 
 #include <windows.h>
 

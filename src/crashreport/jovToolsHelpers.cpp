@@ -1,6 +1,6 @@
 #include "crashreport/jovToolsHelpers.h"
 
-#include "crashreport/jovExceptThreads.h"
+#include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/jovTools.h"
 
 #include <cstring>

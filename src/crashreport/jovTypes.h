@@ -3,7 +3,7 @@
 // executable: each program defines ProgramCrashSettings once, at compile time, so that they exist before
 // any initialisation runs and test programs can carry settings of their own.
 #include "crashreport/core/CrashHistory.h"
-#include "crashreport/jovDisAsm.h"
+#include "crashreport/tracing/jovDisAsm.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // What the freeze programs share: a freeze timeout of one second, a main thread that answers the
 // watchdog's pings for a while, stops answering, and answers again; frozen reports are counted.
 #include "CrashApp.h"
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
 
 #include <string>
 

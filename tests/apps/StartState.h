@@ -2,13 +2,13 @@
 // What the crash reporter has started in this process, as lines of the crash programs' output.
 #include "CrashApp.h"
 #include "crashreport/CrashHook.h"
+#include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptLastChance.h"
+#include "crashreport/catching/jovExceptPatch.h"
+#include "crashreport/catching/jovExceptThreadHook.h"
+#include "crashreport/catching/jovExceptWatchdog.h"
+#include "crashreport/catching/jovExceptWorker.h"
 #include "crashreport/core/CrashRequest.h"
-#include "crashreport/jovExceptHooks.h"
-#include "crashreport/jovExceptLastChance.h"
-#include "crashreport/jovExceptPatch.h"
-#include "crashreport/jovExceptThreadHook.h"
-#include "crashreport/jovExceptWatchdog.h"
-#include "crashreport/jovExceptWorker.h"
 #include "crashreport/jovToolsMsgHandlers.h"
 
 #include <exception>

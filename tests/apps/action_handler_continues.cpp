@@ -6,7 +6,7 @@
 // EXPECT_SOMEWHERE action handler: 6
 // EXPECT_NOWHERE action handler: 4
 #include "CrashApp.h"
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
 
 #include <string>
 

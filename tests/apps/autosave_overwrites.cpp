@@ -4,7 +4,7 @@
 // EXPECT_SOMEWHERE reports in the file: 1
 // EXPECT_SOMEWHERE the file holds the newest: yes
 #include "CrashApp.h"
-#include "crashreport/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptHooks.h"
 
 #include <fstream>
 #include <sstream>

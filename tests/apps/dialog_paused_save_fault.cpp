@@ -11,7 +11,7 @@
 // EXPECT_SOMEWHERE save handler boxes: 3
 // EXPECT_SOMEWHERE the program goes on
 #include "PausedDialog.h"
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
 
 constinit const jov::CrashSettings jov::ProgramCrashSettings = pauseddialog::Settings();
 

@@ -8,7 +8,7 @@
 // EXPECT_SOMEWHERE reports made: 2
 // EXPECT_NOWHERE exception message : failure 3.
 #include "CrashApp.h"
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
 #include "framework/Application.h"
 
 #include <stdexcept>

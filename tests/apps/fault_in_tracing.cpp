@@ -16,7 +16,7 @@
 // EXPECT_SOMEWHERE hardware:
 // EXPECT_NOWHERE An exception occurred during composing the bug report.
 #include "CrashApp.h"
-#include "crashreport/jovExceptWorker.h"
+#include "crashreport/catching/jovExceptWorker.h"
 
 constinit const jov::CrashSettings jov::ProgramCrashSettings = crashapp::ConsoleSettings();
 

@@ -5,7 +5,7 @@
 // EXPECT_SOMEWHERE exception message : Access violation at address
 // EXPECT_NOWHERE the program goes on
 #include "CrashApp.h"
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
 #include "framework/Application.h"
 
 #include <stdexcept>

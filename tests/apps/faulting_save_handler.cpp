@@ -9,7 +9,7 @@
 // EXPECT_SOMEWHERE the report was saved: yes
 // EXPECT_SOMEWHERE the main thread fails
 #include "CrashApp.h"
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
 
 #include <fstream>
 #include <sstream>

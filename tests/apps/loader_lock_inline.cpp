@@ -7,11 +7,11 @@
 // EXPECT_SOMEWHERE stopped under the loader lock: yes
 // EXPECT_SOMEWHERE worker ended: yes
 #include "CrashApp.h"
+#include "crashreport/catching/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptWorker.h"
 #include "crashreport/jovDisAsmSafeRead.h"
 #include "crashreport/jovExcept.h"
-#include "crashreport/jovExceptHandlers.h"
-#include "crashreport/jovExceptHooks.h"
-#include "crashreport/jovExceptWorker.h"
 
 #include <stdexcept>
 

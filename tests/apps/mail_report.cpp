@@ -6,9 +6,9 @@
 // EXPECT_LINE attachment whole: yes
 #include "../crashreport/LoopbackSmtpServer.h"
 #include "CrashApp.h"
+#include "crashreport/catching/jovExceptHooks.h"
 #include "crashreport/core/SmtpSession.h"
-#include "crashreport/jovExceptHooks.h"
-#include "crashreport/jovMailSettings.h"
+#include "crashreport/mail/jovMailSettings.h"
 
 #include <stdexcept>
 #include <string>

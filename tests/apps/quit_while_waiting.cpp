@@ -7,9 +7,9 @@
 // EXPECT_SOMEWHERE dialog text after the main thread went on: An error occurred in the application. (left
 // behind) EXPECT_SOMEWHERE the report went on to its end: yes
 #include "CrashApp.h"
-#include "crashreport/jovExceptActions.h"
-#include "crashreport/jovExceptHandlers.h"
-#include "crashreport/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/report/jovExceptActions.h"
 
 #include <stdexcept>
 #include <string>

@@ -25,9 +25,9 @@
 // EXPECT_SOMEWHERE hardware:
 // EXPECT_SOMEWHERE disassembling:
 #include "CrashApp.h"
-#include "crashreport/jovExceptThreads.h"
-#include "crashreport/jovExceptWatchdog.h"
-#include "crashreport/jovExceptWorker.h"
+#include "crashreport/catching/jovExceptThreads.h"
+#include "crashreport/catching/jovExceptWatchdog.h"
+#include "crashreport/catching/jovExceptWorker.h"
 
 constexpr jov::CrashSettings WithWatchdog() {
     jov::CrashSettings settings = crashapp::ConsoleSettings();

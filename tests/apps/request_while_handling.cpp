@@ -6,7 +6,7 @@
 // EXPECT_SOMEWHERE exception message : being handled.
 // EXPECT_SOMEWHERE report returned
 #include "CrashApp.h"
-#include "crashreport/jovExceptWorker.h"
+#include "crashreport/catching/jovExceptWorker.h"
 
 #include <stdexcept>
 

@@ -16,8 +16,8 @@
 // EXPECT_LINE module's worker ended: yes
 // EXPECT_LINE block still in use: yes
 #include "StartState.h"
+#include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/jovExceptState.h"
-#include "crashreport/jovExceptThreads.h"
 
 constinit const jov::CrashSettings jov::ProgramCrashSettings = crashapp::ConsoleSettings();
 

@@ -16,7 +16,7 @@
 // EXPECT_NOWHERE took longer than
 #include "CrashApp.h"
 #include "TightRecursion.h"
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
 
 #include <cstdio>
 

@@ -22,10 +22,10 @@
 // EXPECT_LINE main thread still named: no
 // EXPECT_LINE symbol tables held after the stop: no
 #include "StartState.h"
+#include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/jovExcept.h"
-#include "crashreport/jovExceptThreads.h"
-#include "crashreport/jovMapFile.h"
-#include "crashreport/jovStackTrace.h"
+#include "crashreport/tracing/jovMapFile.h"
+#include "crashreport/tracing/jovStackTrace.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 // EXPECT_SOMEWHERE failure 10
 // EXPECT_SOMEWHERE exception message : failure number 10.
 #include "CrashApp.h"
-#include "crashreport/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptHooks.h"
 
 #include <stdexcept>
 #include <string>

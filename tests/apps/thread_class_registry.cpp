@@ -7,8 +7,8 @@
 // EXPECT_LINE creator thread is the main thread: yes
 // EXPECT_LINE registered after its end: no
 #include "CrashApp.h"
-#include "crashreport/jovExceptThreads.h"
-#include "crashreport/jovMapFile.h"
+#include "crashreport/catching/jovExceptThreads.h"
+#include "crashreport/tracing/jovMapFile.h"
 #include "framework/Thread.h"
 
 #include <string>

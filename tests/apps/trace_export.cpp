@@ -9,10 +9,10 @@
 // EXPECT_SOMEWHERE trace finished while the report ran: no
 // EXPECT_SOMEWHERE trace after the report: done
 #include "CrashApp.h"
+#include "crashreport/catching/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/core/NumberText.h"
-#include "crashreport/jovExceptHandlers.h"
-#include "crashreport/jovExceptHooks.h"
-#include "crashreport/jovExceptThreads.h"
 
 #include <stdexcept>
 #include <string>

@@ -18,7 +18,7 @@
 // EXPECT_LINE after the stop: status 1
 #include "CrashApp.h"
 #include "crashreport/jovExcept.h"
-#include "crashreport/jovExceptWeb.h"
+#include "crashreport/report/jovExceptWeb.h"
 
 #include <cstdlib>
 #include <new>

@@ -5,10 +5,10 @@
 // EXPECT_LINE the stop waited 500 ms for it: yes
 // EXPECT_LINE the busy worker ended: yes
 #include "CrashApp.h"
+#include "crashreport/catching/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptWorker.h"
 #include "crashreport/jovExcept.h"
-#include "crashreport/jovExceptHandlers.h"
-#include "crashreport/jovExceptHooks.h"
-#include "crashreport/jovExceptWorker.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // against a floor: holding the same threads and walking their frames by frame pointer, the least any
 // report of them needs. The goal is under 0.5 s for the whole report. Prints figures; asserts nothing.
 #include "FrameWalk.h"
-#include "crashreport/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptHooks.h"
 #include "crashreport/jovTypes.h"
 
 #include <windows.h>

@@ -7,8 +7,8 @@
 // crash dialog is on screen: the goal is within 2 s. Prints figures and ratios; asserts nothing.
 #include "../apps/TightRecursion.h"
 #include "FrameWalk.h"
-#include "crashreport/jovStackTrace.h"
 #include "crashreport/jovTypes.h"
+#include "crashreport/tracing/jovStackTrace.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // A scripted SMTP server on the loopback address, for the win32 mail tests and the crash programs.
 // Needs a started Winsock session.
 #include "core/FakeSmtpServer.h" // beside this header, for the crash programs too
-#include "crashreport/jovWinsock.h"
+#include "crashreport/mail/jovWinsock.h"
 
 #include <atomic>
 #include <thread>

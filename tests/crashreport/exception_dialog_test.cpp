@@ -1,9 +1,9 @@
 #include "crashreport/core/GlyphBitmap.h"
-#include "crashreport/jovExceptActions.h"
-#include "crashreport/jovExceptBox.h"
-#include "crashreport/jovExceptGlyph.h"
-#include "crashreport/jovExceptReport.h"
 #include "crashreport/jovToolsHelpers.h"
+#include "crashreport/report/jovExceptActions.h"
+#include "crashreport/report/jovExceptBox.h"
+#include "crashreport/report/jovExceptGlyph.h"
+#include "crashreport/report/jovExceptReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "crashreport/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptHandlers.h"
+#include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/jovExceptState.h"
-#include "crashreport/jovExceptThreads.h"
 #include "crashreport/jovTypes.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "crashreport/DormantCrashSettings.h"
 #include "crashreport/MapiStandIn.h"
-#include "crashreport/jovMail.h"
 #include "crashreport/jovTypes.h"
+#include "crashreport/mail/jovMail.h"
 
 #include <windows.h>
 

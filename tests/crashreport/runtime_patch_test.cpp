@@ -1,8 +1,8 @@
-#include "crashreport/DormantCrashSettings.h"
 #include "crashreport/CrashHook.h"
-#include "crashreport/jovExceptHooks.h"
-#include "crashreport/jovExceptLastChance.h"
-#include "crashreport/jovExceptPatch.h"
+#include "crashreport/DormantCrashSettings.h"
+#include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptLastChance.h"
+#include "crashreport/catching/jovExceptPatch.h"
 #include "crashreport/jovToolsHelpers.h"
 #include "crashreport/jovTypes.h"
 

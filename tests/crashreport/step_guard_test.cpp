@@ -1,6 +1,6 @@
 #include "crashreport/jovDisAsmSafeRead.h"
-#include "crashreport/jovExceptReport.h"
 #include "crashreport/jovStepGuard.h"
+#include "crashreport/report/jovExceptReport.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,11 +1,11 @@
+#include "crashreport/catching/jovExceptThreadHook.h"
+#include "crashreport/catching/jovExceptThreads.h"
+#include "crashreport/catching/jovExceptWindowingProbe.h"
 #include "crashreport/core/ImportTable.h"
 #include "crashreport/jovExceptState.h"
-#include "crashreport/jovExceptThreadHook.h"
-#include "crashreport/jovExceptThreads.h"
-#include "crashreport/jovExceptWindowingProbe.h"
-#include "crashreport/jovMapFile.h"
 #include "crashreport/jovTools.h"
 #include "crashreport/jovTypes.h"
+#include "crashreport/tracing/jovMapFile.h"
 
 #include <gtest/gtest.h>
 

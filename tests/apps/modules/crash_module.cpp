@@ -1,8 +1,8 @@
 // A second module carrying the crash reporter, loaded by the program second_module: it hooks only its own
 // thread creation and keeps a watchdog of its own; what it found is asked through its exports.
+#include "crashreport/catching/jovExceptThreadHook.h"
+#include "crashreport/catching/jovExceptWorker.h"
 #include "crashreport/jovExceptState.h"
-#include "crashreport/jovExceptThreadHook.h"
-#include "crashreport/jovExceptWorker.h"
 #include "crashreport/jovTypes.h"
 
 constexpr jov::CrashSettings SecondModule() {

@@ -1,9 +1,0 @@
-#include "crashreport/jovLinkDisAsm.h"
-
-namespace jov {
-
-void LinkDisassembler(TDisassemblyProc& disassemblyProc) {
-    disassemblyProc = &ParseFunction;
-}
-
-} // namespace jov
