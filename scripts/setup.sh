@@ -6,7 +6,7 @@ here=$(dirname "$0")
 
 packages=(mmdebstrap xvfb xauth x11-utils cmake ninja-build gcc libc6-dev g++-mingw-w64-i686 mingw-w64-tools
           binutils-mingw-w64-i686 libz-mingw-w64-dev libstb-dev googletest clang libclang-rt-14-dev zlib1g-dev
-          zip)
+          zip g++-mingw-w64-x86-64)
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -1,6 +1,8 @@
 #include "DesktopIcons.h"
 #include <windows.h>
 #include <commctrl.h>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include "ConstVars.h"
@@ -22,29 +24,62 @@ HWND desktopListView() {
     return view ? FindWindowExA(view, nullptr, "SysListView32", "FolderView") : nullptr;
 }
 
-// Our item records are the 32-bit layout; a 64-bit shell would read them wrongly and we would write
-// into its memory at the wrong places. Under WOW64 only a shell that runs under WOW64 as well is ours.
-bool shellHasOurBitness(DWORD shellProcessId) {
+// The item record as a 64-bit list view reads it: pointers and lParam are 8 bytes there.
+struct ItemRecord64 {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    UINT padding1;
+    uint64_t pszText;
+    int cchTextMax;
+    int iImage;
+    uint64_t lParam;
+    int iIndent;
+    int iGroupId;
+    UINT cColumns;
+    UINT padding2;
+    uint64_t puColumns;
+    uint64_t piColFmt;
+    int iGroup;
+    UINT padding3;
+};
+static_assert(offsetof(ItemRecord64, pszText) == 24 && offsetof(ItemRecord64, cchTextMax) == 32 &&
+                  offsetof(ItemRecord64, puColumns) == 64 && sizeof(ItemRecord64) == 88,
+              "the x64 LVITEMA layout");
+
+// Under WOW64 the shell is usually a native 64-bit process, which reads the 64-bit item record. When its
+// bitness can't be told, nothing is sent: a record of the wrong layout makes the shell write elsewhere.
+std::optional<bool> shellIs64Bit(DWORD shellProcessId) {
     using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
     auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
     BOOL selfWow64 = FALSE;
-    if (!isWow64 || (isWow64(GetCurrentProcess(), &selfWow64) && !selfWow64)) return true;
+    if (!isWow64) return false;
+    if (!isWow64(GetCurrentProcess(), &selfWow64)) return std::nullopt;
+    if (!selfWow64) return false;
     fw::Handle shell(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, shellProcessId));
     BOOL shellWow64 = FALSE;
-    return shell && isWow64(shell.get(), &shellWow64) && shellWow64;
+    if (!shell || !isWow64(shell.get(), &shellWow64)) return std::nullopt;
+    return !shellWow64;
 }
 
 // A buffer in the shell's process: the item record, then the label text after it.
 class RemoteBuffer {
 public:
-    static constexpr size_t textOffset = sizeof(LVITEMA);
+    static constexpr size_t textOffset = sizeof(ItemRecord64); // room for either record
     static constexpr size_t textChars = 260;
     static constexpr size_t size = textOffset + textChars + 1;
 
-    RemoteBuffer(HANDLE process)
-        : process_(process),
-          remote_(static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE))) {}
+    // For a 64-bit shell our 32-bit pointer must name the buffer as the shell sees it, and a message's
+    // lParam reaches a 64-bit window zero- or sign-extended: only an address below 2 GiB means the same to
+    // both. The system may place a buffer higher and hand back the address cut short, so we place it.
+    RemoteBuffer(HANDLE process, bool shell64) : process_(process) {
+        remote_ =
+            shell64 ? placeLow()
+                    : static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    }
     ~RemoteBuffer() {
         if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
     }
@@ -58,14 +93,57 @@ public:
     bool read() { return ReadProcessMemory(process_, remote_, local_, size, nullptr); }
 
 private:
+    static constexpr uintptr_t lowLimit = 0x80000000u;
+    static constexpr uintptr_t granularity = 0x10000;
+
+    char* placeLow() {
+        MEMORY_BASIC_INFORMATION info{};
+        for (uintptr_t at = granularity; at < lowLimit;) {
+            if (VirtualQueryEx(process_, reinterpret_cast<void*>(at), &info, sizeof info) != sizeof info)
+                return nullptr;
+            const uintptr_t end = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
+            const uintptr_t start =
+                (reinterpret_cast<uintptr_t>(info.BaseAddress) + granularity - 1) & ~(granularity - 1);
+            if (info.State == MEM_FREE && start + size <= end && start + size <= lowLimit) {
+                auto* placed =
+                    static_cast<char*>(VirtualAllocEx(process_, reinterpret_cast<void*>(start), size,
+                                                      MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+                if (placed) return placed;
+            }
+            if (end <= at) return nullptr;
+            at = end;
+        }
+        return nullptr;
+    }
+
     HANDLE process_;
     char* remote_;
     char local_[size] = {};
 };
 
+// The record that asks for an icon's label, in the shell's own layout.
+void putTextRequest(char* local, bool shell64, int index, char* remoteText) {
+    if (shell64) {
+        ItemRecord64 item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = index;
+        item.pszText = reinterpret_cast<uintptr_t>(remoteText);
+        item.cchTextMax = RemoteBuffer::textChars;
+        std::memcpy(local, &item, sizeof item);
+    } else {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = index;
+        item.pszText = remoteText;
+        item.cchTextMax = RemoteBuffer::textChars;
+        std::memcpy(local, &item, sizeof item);
+    }
+}
+
 class ShellIconView : public core::IconView {
 public:
-    ShellIconView(HWND listView, RemoteBuffer& buffer) : listView_(listView), buffer_(buffer) {}
+    ShellIconView(HWND listView, RemoteBuffer& buffer, bool shell64)
+        : listView_(listView), buffer_(buffer), shell64_(shell64) {}
 
     int count() override {
         DWORD_PTR n = 0;
@@ -74,12 +152,7 @@ public:
 
     std::optional<std::string> label(int index) override {
         std::memset(buffer_.local(), 0, RemoteBuffer::size);
-        LVITEMA item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = index;
-        item.pszText = buffer_.remote() + RemoteBuffer::textOffset;
-        item.cchTextMax = RemoteBuffer::textChars;
-        std::memcpy(buffer_.local(), &item, sizeof item);
+        putTextRequest(buffer_.local(), shell64_, index, buffer_.remote() + RemoteBuffer::textOffset);
         DWORD_PTR ignored;
         if (!buffer_.write() || !send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(buffer_.remote()), ignored) ||
             !buffer_.read())
@@ -112,6 +185,7 @@ private:
 
     HWND listView_;
     RemoteBuffer& buffer_;
+    bool shell64_;
 };
 
 // Runs `work` over the desktop's icons when the list view and its process can be had.
@@ -120,13 +194,14 @@ template <typename Work> void withDesktopIcons(Work work) {
     if (!listView) return;
     DWORD processId = 0;
     GetWindowThreadProcessId(listView, &processId);
-    if (!shellHasOurBitness(processId)) return;
+    auto shell64 = shellIs64Bit(processId);
+    if (!shell64) return;
     fw::Handle process(
         OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
     if (!process) return;
-    RemoteBuffer buffer(process.get());
+    RemoteBuffer buffer(process.get(), *shell64);
     if (!buffer) return;
-    ShellIconView view(listView, buffer);
+    ShellIconView view(listView, buffer, *shell64);
     work(listView, view);
 }
 

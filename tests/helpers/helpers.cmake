@@ -14,6 +14,16 @@ endforeach()
 add_executable(fake_desktop ${PROJECT_SOURCE_DIR}/tests/helpers/fake_desktop.c)
 target_link_libraries(fake_desktop PRIVATE comctl32)
 set_target_properties(fake_desktop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# The same desktop as a 64-bit process, as the shell is on 64-bit Windows; the project's toolchain makes
+# 32-bit programs only, so the 64-bit compiler is called directly.
+find_program(OSTREL_MINGW64_CC x86_64-w64-mingw32-gcc-posix REQUIRED)
+add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/fake_desktop64.exe
+    COMMAND ${OSTREL_MINGW64_CC} -O2 -Wall -static ${PROJECT_SOURCE_DIR}/tests/helpers/fake_desktop.c -lcomctl32
+            -o ${CMAKE_BINARY_DIR}/fake_desktop64.exe
+    DEPENDS ${PROJECT_SOURCE_DIR}/tests/helpers/fake_desktop.c
+    VERBATIM)
+add_custom_target(fake_desktop64 DEPENDS ${CMAKE_BINARY_DIR}/fake_desktop64.exe)
 
 # A stand-in for the simple-mail library, in a folder of its own so that no other program finds it.
 add_library(mapi_standin SHARED ${PROJECT_SOURCE_DIR}/tests/helpers/mapi_standin.c)

@@ -42,9 +42,9 @@ HWND folderView(HWND progman) {
 }
 
 struct FakeDesktop {
-    explicit FakeDesktop(const std::string& args)
-        : report(BuildPath("fake_desktop.txt")),
-          process("\"" + BuildPath("fake_desktop.exe") + "\" \"" + report + "\" " + args),
+    explicit FakeDesktop(const std::string& args, const std::string& program = "fake_desktop")
+        : report(BuildPath(program + ".txt")),
+          process("\"" + BuildPath(program + ".exe") + "\" \"" + report + "\" " + args),
           progman(process.waitWindow("Progman", "Program Manager", 10000)) {}
     std::string report;
     ChildProcess process;
@@ -58,8 +58,12 @@ size_t storedValues() {
 
 } // namespace
 
-TEST(DesktopIcons, SaveMoveRestorePutsEveryIconBackAndEmptiesTheStore) {
-    FakeDesktop desk("Trash Home Docs Docs");
+// The same desktop as a process of our bitness and as a 64-bit one, the shell of 64-bit Windows, whose
+// list view reads item records of its own layout in its own memory.
+class DesktopIcons : public testing::TestWithParam<const char*> {};
+
+TEST_P(DesktopIcons, SaveMoveRestorePutsEveryIconBackAndEmptiesTheStore) {
+    FakeDesktop desk("Trash Home Docs Docs", GetParam());
     ASSERT_TRUE(desk.progman);
     auto before = icons(desk.progman, desk.report);
     ASSERT_EQ(before.size(), 4u);
@@ -80,8 +84,8 @@ TEST(DesktopIcons, SaveMoveRestorePutsEveryIconBackAndEmptiesTheStore) {
     EXPECT_EQ(storedValues(), 0u);
 }
 
-TEST(DesktopIcons, StaleValuesMoveNoIcon) {
-    FakeDesktop desk("One Two Three");
+TEST_P(DesktopIcons, StaleValuesMoveNoIcon) {
+    FakeDesktop desk("One Two Three", GetParam());
     ASSERT_TRUE(desk.progman);
     {
         fw::Registry registry;
@@ -103,8 +107,8 @@ TEST(DesktopIcons, StaleValuesMoveNoIcon) {
     EXPECT_EQ(storedValues(), 0u);
 }
 
-TEST(DesktopIcons, AutoArrangeIsKept) {
-    FakeDesktop desk("autoarrange One Two");
+TEST_P(DesktopIcons, AutoArrangeIsKept) {
+    FakeDesktop desk("autoarrange One Two", GetParam());
     ASSERT_TRUE(desk.progman);
     auto before = icons(desk.progman, desk.report);
     SaveIconPositionsUnder(key);
@@ -119,9 +123,11 @@ TEST(DesktopIcons, AutoArrangeIsKept) {
     EXPECT_EQ(storedValues(), 0u);
 }
 
+INSTANTIATE_TEST_SUITE_P(EachBitness, DesktopIcons, testing::Values("fake_desktop", "fake_desktop64"));
+
 // Docking saves the places before the bar shifts the icons, and undocking puts them back, only when the
 // user asked for it: otherwise the icons stay where the shell put them.
-TEST(DesktopIcons, TheBarSavesAndRestoresThemOnlyWithSaveDesktopIcons) {
+TEST(AppBarIcons, TheBarSavesAndRestoresThemOnlyWithSaveDesktopIcons) {
     fw::application().initialize(GetModuleHandleA(nullptr));
     auto settings = std::make_unique<TOSTREL_Settings>();
     settings->SplashForm.reset();
