@@ -33,9 +33,11 @@ std::optional<RECT> PositionAppBar(HWND form, int formHeight) {
 
 std::optional<RECT> RegisterAppBar(HWND form, int formHeight) {
     if (registered) return std::nullopt;
-    SaveIconPositions();
+    // Registering moves no icon yet (positioning does); a bar the shell refuses keeps the form where it
+    // is and leaves the saved places alone.
     APPBARDATA data = barData(form);
-    SHAppBarMessage(ABM_NEW, &data);
+    if (!SHAppBarMessage(ABM_NEW, &data)) return std::nullopt;
+    SaveIconPositions();
     registered = true;
     return PositionAppBar(form, formHeight);
 }

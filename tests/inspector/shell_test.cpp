@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -157,6 +158,34 @@ TEST(AppBarIcons, TheBarSavesAndRestoresThemOnlyWithSaveDesktopIcons) {
         fw::Registry registry;
         EXPECT_TRUE(!registry.openKey(programKey, false) || registry.valueNames().empty());
     }
+    DestroyWindow(bar);
+    OstrelSettings = nullptr;
+}
+
+// A bar the shell refuses (here: the window is a bar already) docks nothing and saves no places.
+TEST(AppBarIcons, ARefusedBarIsNotTakenForRegistered) {
+    fw::application().initialize(GetModuleHandleA(nullptr));
+    auto settings = std::make_unique<TOSTREL_Settings>();
+    settings->SplashForm.reset();
+    settings->SaveDesktopIcons = true;
+    OstrelSettings = settings.get();
+    const std::string programKey = TOSTREL_Settings::RegistryKey() + "\\IconPositions";
+    HWND bar = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "bar", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = bar;
+    ASSERT_TRUE(SHAppBarMessage(ABM_NEW, &data));
+    FakeDesktop desk("Trash Home");
+    ASSERT_TRUE(desk.progman);
+
+    EXPECT_FALSE(RegisterAppBar(bar, 60));
+    EXPECT_FALSE(AppBarRegistered());
+    fw::Registry registry;
+    EXPECT_TRUE(!registry.openKey(programKey, false) || registry.valueNames().empty());
+
+    SHAppBarMessage(ABM_REMOVE, &data);
+    UnregisterAppBar(bar);
     DestroyWindow(bar);
     OstrelSettings = nullptr;
 }
