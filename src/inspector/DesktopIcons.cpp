@@ -205,6 +205,20 @@ template <typename Work> void withDesktopIcons(Work work) {
     work(listView, view);
 }
 
+// Registry value names ignore letter case, so labels that differ only there share one value: at save the
+// later icon's place wins, as for a repeated label, and at restore each of them finds it.
+std::wstring valueNameKey(const std::string& name) {
+    std::wstring wide(name.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                                    static_cast<int>(wide.size())));
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return wide;
+}
+
+bool sameValueName(const std::string& a, const std::string& b) {
+    return a == b || valueNameKey(a) == valueNameKey(b);
+}
+
 void clearValues(fw::Registry& registry) {
     for (const auto& name : registry.valueNames()) registry.deleteValue(name);
 }
@@ -225,7 +239,7 @@ void SaveIconPositionsUnder(const std::string& key) {
         if (!registry.openKey(key, true)) return;
         clearValues(registry);
         withDesktopIcons([&](HWND, core::IconView& view) {
-            for (const auto& [label, point] : core::CollectIconPositions(view)) {
+            for (const auto& [label, point] : core::CollectIconPositions(view, sameValueName)) {
                 auto bytes = core::EncodeIconPoint(point);
                 registry.writeBinaryData(label, bytes.data(), bytes.size());
             }
@@ -253,7 +267,7 @@ void RestoreIconPositionsUnder(const std::string& key) {
             LONG style = GetWindowLongA(listView, GWL_STYLE);
             bool autoArrange = style & LVS_AUTOARRANGE;
             if (autoArrange) SetWindowLongA(listView, GWL_STYLE, style & ~LVS_AUTOARRANGE);
-            core::RestoreIconPositions(view, stored);
+            core::RestoreIconPositions(view, stored, sameValueName);
             if (autoArrange)
                 SetWindowLongA(listView, GWL_STYLE, GetWindowLongA(listView, GWL_STYLE) | LVS_AUTOARRANGE);
         });

@@ -64,24 +64,25 @@ size_t storedValues() {
 class DesktopIcons : public testing::TestWithParam<const char*> {};
 
 TEST_P(DesktopIcons, SaveMoveRestorePutsEveryIconBackAndEmptiesTheStore) {
-    FakeDesktop desk("Trash Home Docs Docs", GetParam());
+    // Value names ignore letter case: "docs" shares the value of "Docs" like a repeated label.
+    FakeDesktop desk("Trash Home Docs Docs docs", GetParam());
     ASSERT_TRUE(desk.progman);
     auto before = icons(desk.progman, desk.report);
-    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(before.size(), 5u);
 
     SaveIconPositionsUnder(key);
     EXPECT_EQ(storedValues(), 3u) << "one value per label";
     HWND view = folderView(desk.progman);
-    for (int i = 0; i < 4; ++i) SendMessageA(view, LVM_SETITEMPOSITION, i, MAKELPARAM(300, 200 + 10 * i));
+    for (int i = 0; i < 5; ++i) SendMessageA(view, LVM_SETITEMPOSITION, i, MAKELPARAM(300, 200 + 10 * i));
     RestoreIconPositionsUnder(key);
 
     auto after = icons(desk.progman, desk.report);
-    ASSERT_EQ(after.size(), 4u);
+    ASSERT_EQ(after.size(), 5u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(after[i].x, before[i].x) << after[i].label;
         EXPECT_EQ(after[i].y, before[i].y) << after[i].label;
     }
-    for (int i = 2; i < 4; ++i) EXPECT_EQ(after[i].x, before[3].x) << "a repeated label's last saved place";
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(after[i].x, before[4].x) << "a repeated label's last saved place";
     EXPECT_EQ(storedValues(), 0u);
 }
 

@@ -34,23 +34,25 @@ std::optional<IconPoint> DecodeIconPoint(std::span<const uint8_t> value) {
     return point;
 }
 
-std::vector<std::pair<std::string, IconPoint>> CollectIconPositions(IconView& view) {
+std::vector<std::pair<std::string, IconPoint>> CollectIconPositions(IconView& view,
+                                                                    const SameIconName& same) {
     std::vector<std::pair<std::string, IconPoint>> entries;
     const int count = view.count();
     for (int i = 0; i < count; ++i) {
         auto label = view.label(i);
         if (!label) continue;
         IconPoint point = view.position(i).value_or(IconPoint{});
-        auto same = std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.first == *label; });
-        if (same != entries.end())
-            same->second = point;
+        auto entry =
+            std::find_if(entries.begin(), entries.end(), [&](auto& e) { return same(e.first, *label); });
+        if (entry != entries.end())
+            entry->second = point;
         else
             entries.emplace_back(std::move(*label), point);
     }
     return entries;
 }
 
-int RestoreIconPositions(IconView& view, const StoredIconPositions& stored) {
+int RestoreIconPositions(IconView& view, const StoredIconPositions& stored, const SameIconName& same) {
     int passes = 0;
     bool moved = true;
     while (moved && passes < maxRestorePasses) {
@@ -61,7 +63,7 @@ int RestoreIconPositions(IconView& view, const StoredIconPositions& stored) {
             auto label = view.label(i);
             if (!label) continue;
             auto entry =
-                std::find_if(stored.begin(), stored.end(), [&](auto& e) { return e.first == *label; });
+                std::find_if(stored.begin(), stored.end(), [&](auto& e) { return same(e.first, *label); });
             if (entry == stored.end()) continue;
             auto target = DecodeIconPoint(entry->second);
             if (!target) continue;

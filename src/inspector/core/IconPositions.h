@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,13 +32,16 @@ public:
     virtual void move(int index, IconPoint point) = 0;
 };
 
+// Whether two labels name the same stored entry: the store's own rule for its names.
+using SameIconName = std::function<bool(const std::string&, const std::string&)>;
+
 // One entry per label, in icon order; a repeated label keeps the later icon's place. An icon whose label
 // can't be read is skipped; one whose position can't be read is kept with (-1, -1).
-std::vector<std::pair<std::string, IconPoint>> CollectIconPositions(IconView& view);
+std::vector<std::pair<std::string, IconPoint>> CollectIconPositions(IconView& view, const SameIconName& same);
 
-// Moves every icon to the first stored entry of its label (letter case counts), in passes until one pass
-// moves nothing, at most 20 of them. Entries that don't decode are ignored. Gives the number of passes.
+// Moves every icon to the first stored entry of its label, in passes until one pass moves nothing, at most
+// 20 of them. Entries that don't decode are ignored. Gives the number of passes.
 using StoredIconPositions = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-int RestoreIconPositions(IconView& view, const StoredIconPositions& stored);
+int RestoreIconPositions(IconView& view, const StoredIconPositions& stored, const SameIconName& same);
 
 } // namespace core

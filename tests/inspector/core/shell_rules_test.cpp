@@ -35,6 +35,10 @@ struct FakeIcons : core::IconView {
     }
 };
 
+bool exact(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
 core::StoredIconPositions store(const std::vector<std::pair<std::string, IconPoint>>& entries) {
     core::StoredIconPositions stored;
     for (auto& [name, point] : entries) stored.emplace_back(name, core::EncodeIconPoint(point));
@@ -59,13 +63,13 @@ TEST(IconPositions, SaveMoveRestorePutsEveryIconBack) {
     desk.icons = {
         {"Trash", {10, 10}}, {"Home", {10, 90}}, {"Docs", {10, 170}, true}, {"Net", {10, 250}, false, true}};
     auto saved = desk.icons;
-    auto entries = core::CollectIconPositions(desk);
+    auto entries = core::CollectIconPositions(desk, exact);
     ASSERT_EQ(entries.size(), 3u) << "an unreadable label is skipped";
     EXPECT_EQ(entries[2], (std::pair<std::string, IconPoint>{"Net", IconPoint{}}));
 
     for (auto& icon : desk.icons) icon.at.y += 40; // the bar shifted them
     desk.icons[3].positionFails = false;
-    EXPECT_EQ(core::RestoreIconPositions(desk, store(entries)), 2);
+    EXPECT_EQ(core::RestoreIconPositions(desk, store(entries), exact), 2);
     EXPECT_EQ(desk.icons[0].at, saved[0].at);
     EXPECT_EQ(desk.icons[1].at, saved[1].at);
     EXPECT_EQ(desk.icons[3].at, (IconPoint{10, 290})) << "an unreadable saved place never moves an icon";
@@ -74,19 +78,19 @@ TEST(IconPositions, SaveMoveRestorePutsEveryIconBack) {
 TEST(IconPositions, RepeatedLabelsCaseAndPassLimit) {
     FakeIcons desk;
     desk.icons = {{"Copy", {0, 0}}, {"Copy", {0, 80}}, {"copy", {0, 160}}};
-    auto entries = core::CollectIconPositions(desk);
+    auto entries = core::CollectIconPositions(desk, exact);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].second, (IconPoint{0, 80})) << "the later icon of a repeated label wins";
 
     desk.icons[0].at = desk.icons[1].at = {300, 300};
-    core::RestoreIconPositions(desk, store({{"Copy", {5, 5}}, {"Copy", {7, 7}}}));
+    core::RestoreIconPositions(desk, store({{"Copy", {5, 5}}, {"Copy", {7, 7}}}), exact);
     EXPECT_EQ(desk.icons[0].at, (IconPoint{5, 5})) << "the first stored name counts";
     EXPECT_EQ(desk.icons[1].at, (IconPoint{5, 5}));
-    EXPECT_EQ(desk.icons[2].at, (IconPoint{0, 160})) << "letter case counts";
+    EXPECT_EQ(desk.icons[2].at, (IconPoint{0, 160})) << "names are told apart by the store's own rule";
 
     desk.icons[2].stuck = true;
     desk.moves = 0;
-    EXPECT_EQ(core::RestoreIconPositions(desk, store({{"copy", {1, 1}}})), 20);
+    EXPECT_EQ(core::RestoreIconPositions(desk, store({{"copy", {1, 1}}}), exact), 20);
     EXPECT_EQ(desk.moves, 20);
 }
 
