@@ -8,6 +8,7 @@
 #include "AppBar.h"
 #include "ConstVars.h"
 #include "DesktopIcons.h"
+#include "HotKey.h"
 #include "SplashScreen.h"
 #include "core/IconPositions.h"
 #include "framework/Application.h"
@@ -188,5 +189,52 @@ TEST(AppBarIcons, ARefusedBarIsNotTakenForRegistered) {
     SHAppBarMessage(ABM_REMOVE, &data);
     UnregisterAppBar(bar);
     DestroyWindow(bar);
+    OstrelSettings = nullptr;
+}
+
+namespace {
+
+bool hotKeyFree(UINT modifiers, UINT key) {
+    const bool free = RegisterHotKey(nullptr, 0xB01, modifiers, key);
+    if (free) UnregisterHotKey(nullptr, 0xB01);
+    return free;
+}
+
+} // namespace
+
+// A changed combination replaces the one held; the finder off or the hot key off frees it; nothing changes
+// while the settings load.
+TEST(HotKeyFromSettings, FollowsEveryChange) {
+    auto settings = std::make_unique<TOSTREL_Settings>();
+    settings->SplashForm.reset();
+    settings->Loading = false;
+    OstrelSettings = settings.get();
+    HWND form = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "form", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+    struct Step {
+        const char* what;
+        bool loading, finder, use;
+        uint16_t hotKey;
+        bool ctrlF10Free, shiftAltF9Free;
+    };
+    const Step steps[] = {
+        {"Ctrl+F10", false, true, true, 0x4000 | VK_F10, false, true},
+        {"changed to Shift+Alt+F9", false, true, true, 0x2000 | 0x8000 | VK_F9, true, false},
+        {"changed while loading", true, true, true, 0x4000 | VK_F10, true, false},
+        {"finder off", false, false, true, 0x4000 | VK_F10, true, true},
+        {"back on", false, true, true, 0x4000 | VK_F10, false, true},
+        {"hot key off", false, true, false, 0x4000 | VK_F10, true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        settings->Loading = step.loading;
+        settings->MainFinder = step.finder;
+        settings->UseHotKey = step.use;
+        settings->HotKey = step.hotKey;
+        UpdateHotKey(form);
+        EXPECT_EQ(hotKeyFree(MOD_CONTROL, VK_F10), step.ctrlF10Free);
+        EXPECT_EQ(hotKeyFree(MOD_SHIFT | MOD_ALT, VK_F9), step.shiftAltF9Free);
+    }
+    DestroyWindow(form);
     OstrelSettings = nullptr;
 }
