@@ -122,22 +122,13 @@ private:
 };
 
 // The record that asks for an icon's label, in the shell's own layout.
-void putTextRequest(char* local, bool shell64, int index, char* remoteText) {
-    if (shell64) {
-        ItemRecord64 item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = index;
-        item.pszText = reinterpret_cast<uintptr_t>(remoteText);
-        item.cchTextMax = RemoteBuffer::textChars;
-        std::memcpy(local, &item, sizeof item);
-    } else {
-        LVITEMA item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = index;
-        item.pszText = remoteText;
-        item.cchTextMax = RemoteBuffer::textChars;
-        std::memcpy(local, &item, sizeof item);
-    }
+template <typename Record> void putTextRequest(char* local, int index, decltype(Record::pszText) remoteText) {
+    Record item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.pszText = remoteText;
+    item.cchTextMax = RemoteBuffer::textChars;
+    std::memcpy(local, &item, sizeof item);
 }
 
 class ShellIconView : public core::IconView {
@@ -152,7 +143,11 @@ public:
 
     std::optional<std::string> label(int index) override {
         std::memset(buffer_.local(), 0, RemoteBuffer::size);
-        putTextRequest(buffer_.local(), shell64_, index, buffer_.remote() + RemoteBuffer::textOffset);
+        char* remoteText = buffer_.remote() + RemoteBuffer::textOffset;
+        if (shell64_)
+            putTextRequest<ItemRecord64>(buffer_.local(), index, reinterpret_cast<uintptr_t>(remoteText));
+        else
+            putTextRequest<LVITEMA>(buffer_.local(), index, remoteText);
         DWORD_PTR ignored;
         if (!buffer_.write() || !send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(buffer_.remote()), ignored) ||
             !buffer_.read())
