@@ -49,19 +49,29 @@ uint32_t FunctionRvaOnDisk(HMODULE base, uint32_t index) {
     return rva.value_or(0);
 }
 
-FARPROC Resolve(HMODULE base, const PeExports& exports, uint32_t imageSize, uint32_t rva, int depth);
+// How the export was asked for, for the system's look-up: a name, else an ordinal, else neither.
+struct ExportQuery {
+    const char* Name = nullptr;
+    uint32_t Ordinal = 0;
+    FARPROC AskSystem(HMODULE base) const {
+        if (Name) return GetProcAddress(base, Name);
+        return Ordinal && Ordinal <= 0xFFFF ? GetProcAddress(base, MAKEINTRESOURCEA(Ordinal)) : nullptr;
+    }
+};
+
+FARPROC Resolve(HMODULE base, const PeExports& exports, uint32_t imageSize, uint32_t rva, int depth,
+                const ExportQuery& query);
 
 // The routine behind a function-table index; an entry that points outside the image was changed in
 // memory, and the file on disk holds the true one. Absent when the entry is empty or unreadable (the
-// export counts as not found); a forwarder that leads nowhere resolves to nil, and the system is not
-// asked then: it would load the forwarder's module while the program is crashing.
+// export counts as not found); a forwarder that leads nowhere resolves to nil.
 std::optional<FARPROC> ResolveIndex(HMODULE base, const PeExports& exports, uint32_t imageSize,
-                                    uint32_t index, int depth) {
+                                    uint32_t index, int depth, const ExportQuery& query) {
     auto rva = exports.FunctionRva(index);
     if (!rva || *rva == 0) return std::nullopt;
     if (*rva > imageSize) rva = FunctionRvaOnDisk(base, index);
     if (*rva == 0) return std::nullopt;
-    return Resolve(base, exports, imageSize, *rva, depth);
+    return Resolve(base, exports, imageSize, *rva, depth, query);
 }
 
 FARPROC ByName(HMODULE base, const char* name, int depth) {
@@ -69,7 +79,7 @@ FARPROC ByName(HMODULE base, const char* name, int depth) {
     TLoadedImage image(base);
     if (const auto exports = PeExports::Read(image.image()))
         if (const auto index = exports->FunctionIndexByName(name))
-            if (const auto routine = ResolveIndex(base, *exports, image.size(), *index, depth))
+            if (const auto routine = ResolveIndex(base, *exports, image.size(), *index, depth, {name}))
                 return *routine;
     return GetProcAddress(base, name);
 }
@@ -79,13 +89,15 @@ FARPROC ByOrdinal(HMODULE base, uint32_t ordinal, int depth) {
     if (const auto exports = PeExports::Read(image.image())) {
         const uint32_t index = ordinal - exports->OrdinalBase();
         if (ordinal >= exports->OrdinalBase() && index < exports->FunctionCount())
-            if (const auto routine = ResolveIndex(base, *exports, image.size(), index, depth))
+            if (const auto routine =
+                    ResolveIndex(base, *exports, image.size(), index, depth, {nullptr, ordinal}))
                 return *routine;
     }
     return ordinal <= 0xFFFF ? GetProcAddress(base, MAKEINTRESOURCEA(ordinal)) : nullptr;
 }
 
-FARPROC Resolve(HMODULE base, const PeExports& exports, uint32_t imageSize, uint32_t rva, int depth) {
+FARPROC Resolve(HMODULE base, const PeExports& exports, uint32_t imageSize, uint32_t rva, int depth,
+                const ExportQuery& query) {
     if (!exports.IsForwarder(rva)) {
         if (rva >= imageSize) return nullptr;
         return reinterpret_cast<FARPROC>(reinterpret_cast<uintptr_t>(base) + rva);
@@ -100,7 +112,9 @@ FARPROC Resolve(HMODULE base, const PeExports& exports, uint32_t imageSize, uint
         if (forwarder->Ordinal) return ByOrdinal(target, *forwarder->Ordinal, depth + 1);
         return ByName(target, std::string(forwarder->Routine).c_str(), depth + 1);
     }
-    return nullptr;
+    // A module that no loaded module's name stands for, such as an API-set name (later systems forward
+    // much of kernel32 to them): only the system knows where it leads.
+    return query.AskSystem(base);
 }
 
 } // namespace
@@ -252,7 +266,7 @@ uint32_t RvaToFileOffset(const IMAGE_NT_HEADERS* headers, uint32_t rva) {
 FARPROC ResolveExportRva(HMODULE base, uint32_t rva) {
     TLoadedImage image(base);
     const auto exports = PeExports::Read(image.image());
-    return exports ? Resolve(base, *exports, image.size(), rva, 0) : nullptr;
+    return exports ? Resolve(base, *exports, image.size(), rva, 0, {}) : nullptr;
 }
 
 FARPROC ExportByName(HMODULE base, const char* name) {

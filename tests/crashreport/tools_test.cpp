@@ -170,6 +170,28 @@ TEST_F(ExportTestModule, EntryChangedInMemoryIsReadFromDisk) {
     VirtualProtect(entry, 4, protect, &protect);
 }
 
+// Later systems' kernel32 forwards its memory routines to API-set names. Where GetModuleHandleA does not
+// know such a name (Wine's does), the own look-up cannot follow the forwarder and the system's is asked;
+// a forwarder to a module not loaded yet is that case here.
+TEST(Tools, ForwardersToModulesWithoutALoadedNameGiveTheSystemsRoutine) {
+    const HMODULE module = LoadLibraryA("apiset_forwarder.dll");
+    ASSERT_TRUE(module);
+    ASSERT_EQ(GetModuleHandleA("apiset_unloaded"), nullptr);
+    using ReadRoutine = BOOL(WINAPI*)(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T*);
+    for (const char* name : {"ReadProcessMemory", "ReadThroughUnloaded"}) {
+        const auto read = reinterpret_cast<ReadRoutine>(reinterpret_cast<void*>(ExportByName(module, name)));
+        ASSERT_TRUE(read) << name;
+        const int value = 1234;
+        int copy = 0;
+        SIZE_T done = 0;
+        EXPECT_TRUE(read(GetCurrentProcess(), &value, &copy, sizeof copy, &done)) << name;
+        EXPECT_EQ(copy, 1234) << name;
+        EXPECT_EQ(done, sizeof copy) << name;
+    }
+    if (const HMODULE unloaded = GetModuleHandleA("apiset_unloaded")) FreeLibrary(unloaded);
+    FreeLibrary(module);
+}
+
 TEST_F(ExportTestModule, DamagedHeadersReadAsNone) {
     // A block of memory that merely starts with "MZ" and points its headers far away.
     std::vector<uint8_t> fake(4096);
