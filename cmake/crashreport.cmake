@@ -1,6 +1,6 @@
 # A program that carries the crash reporter: it defines its own jov::ProgramCrashSettings; the linker keeps
-# the crash reporter's start-up unit, routes every C++ throw through the throw-site recorder and exports
-# jovTraceProcess by its plain name.
+# the crash reporter's start-up unit, routes every C++ throw and catch through the throw-site recorder and
+# exports jovTraceProcess by its plain name.
 # It carries the exception dialog's pictures too, res/crashreport.rc: added here to a program without
 # resources, included by the resource file of one that has its own (each resource file numbers its icons
 # from 1, and the linker cannot merge two icons of one number).
@@ -11,8 +11,8 @@ set_source_files_properties(${ostrel_dialog_pictures_rc} DIRECTORY ${PROJECT_SOU
                             OBJECT_DEPENDS "${ostrel_dialog_pictures}")
 function(ostrel_use_crash_reporter target)
     target_link_libraries(${target} PRIVATE ostrel_crashreport ostrel_crashreport_core)
-    target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_throw -Wl,--undefined=_jovExceptLinked
-        -Wl,--undefined=___wrap___cxa_throw -Wl,--undefined=_jovTraceProcess@4 -Wl,--kill-at)
+    target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_throw -Wl,--wrap=__cxa_begin_catch
+        -Wl,--undefined=_jovExceptLinked -Wl,--undefined=___wrap___cxa_throw -Wl,--undefined=_jovTraceProcess@4 -Wl,--kill-at)
     get_target_property(resources ${target} SOURCES)
     list(FILTER resources INCLUDE REGEX "\\.rc$")
     if(NOT resources)

@@ -46,8 +46,9 @@ private:
     const TDATryRead* readable_;
 };
 
-// The stack as a throw left it: its copy where it has one, the live stack above it, which the catch left
-// as it was, and nothing below it, where the throw's own calls stood.
+// The stack as a throw left it: its copy where it has one, the live stack above the catch, which the catch
+// left as it was, between them the throwers' frame links, and nothing below the copy, where the throw's
+// own calls stood.
 class SavedStack final : public core::CodeReader {
 public:
     SavedStack(const TSavedStack& copy, const TDATryRead* readable) : copy_(copy), readable_(readable) {}
@@ -60,7 +61,17 @@ public:
             std::memcpy(out, copy_.Bytes + (address - copy_.Base), copied);
             out += copied, address += copied, length -= copied;
         }
-        return length == 0 || SafeReadMemory(Pointer(address), out, length, readable_);
+        if (length == 0) return true;
+        if (address >= copy_.LiveBegin) return SafeReadMemory(Pointer(address), out, length, readable_);
+        for (std::size_t i = 0; i < copy_.LinkCount; ++i) {
+            const TFrameLink& link = copy_.Links[i];
+            if (address >= link.At && address + length <= link.At + sizeof link.Values) {
+                std::memcpy(out, reinterpret_cast<const std::uint8_t*>(link.Values) + (address - link.At),
+                            length);
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
@@ -223,7 +234,8 @@ __attribute__((noinline)) std::string TraceStack(bool HideItemsWithoutLine, bool
     }
     // What a copy does not hold is read live, and must be readable as a whole.
     const Address liveBegin =
-        saved ? std::max(input.StackBegin, Address(saved->Base + saved->Size)) : input.StackBegin;
+        saved ? std::max({input.StackBegin, Address(saved->Base + saved->Size), Address(saved->LiveBegin)})
+              : input.StackBegin;
     if (input.StackEnd <= input.StackBegin ||
         (input.StackEnd > liveBegin && !IsReadableMemory(Pointer(liveBegin), input.StackEnd - liveBegin)))
         return {};
@@ -264,6 +276,9 @@ std::string TraceThrowSite(bool HideItemsWithoutLine, bool ShowRelativeAddress, 
     saved.Base = site.StackCopyBase;
     saved.Bytes = site.StackCopy;
     saved.Size = std::min<std::size_t>(site.StackCopySize, sizeof site.StackCopy);
+    saved.Links = site.Links;
+    saved.LinkCount = std::min<std::size_t>(site.LinkCount, ThrowSiteLinkLimit);
+    saved.LiveBegin = site.CatchStackPointer;
     return TraceStack(HideItemsWithoutLine, ShowRelativeAddress, ShowRelativeLine,
                       Pointer(site.ReturnAddress), true, false, Pointer(site.StackPointer), stackEnd,
                       creatorAddress, outAddress, outEntryPoint, progress, Pointer(site.FramePointer),

@@ -12,12 +12,16 @@
 
 namespace jov {
 
-// A copy of the innermost part of a stack (the throw site): the bytes that were at [Base, Base + Size). The
-// stack above it is read live, below it nothing.
+// A copy of the innermost part of a stack (the throw site): the bytes that were at [Base, Base + Size), and
+// the frame links saved above it. From LiveBegin (or the copy's end, when that is higher) the stack is read
+// live; between the copy and LiveBegin only the links, below the copy nothing.
 struct TSavedStack {
     uintptr_t Base = 0;
     const std::uint8_t* Bytes = nullptr;
     std::size_t Size = 0;
+    const TFrameLink* Links = nullptr;
+    std::size_t LinkCount = 0;
+    uintptr_t LiveBegin = 0;
 };
 
 // currentAddress: the exception address of the faulting thread, else the thread's instruction pointer;

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cxxabi.h>
+#include <unwind.h>
+
 #include <cstring>
 
 // The linker's --wrap=__cxa_throw sends every throw of the executable here first.
@@ -10,6 +12,9 @@ extern "C" void __real___cxa_throw(void* object, std::type_info* type,
                                    void(_GLIBCXX_CDTOR_CALLABI* destroy)(void*));
 extern "C" void __wrap___cxa_throw(void* object, std::type_info* type,
                                    void(_GLIBCXX_CDTOR_CALLABI* destroy)(void*));
+// And every catch through --wrap=__cxa_begin_catch.
+extern "C" void* __real___cxa_begin_catch(void* header);
+extern "C" void* __wrap___cxa_begin_catch(void* header);
 
 namespace jov {
 namespace {
@@ -64,6 +69,20 @@ uint32_t StackTop() {
     return top;
 }
 
+// The throwers' frame links that lie above the copy, up the frame-pointer chain from the thrower's frame.
+uint32_t SaveFrameLinks(TThrowSite& site, uint32_t top) {
+    const uint32_t copyEnd = site.StackCopyBase + site.StackCopySize;
+    uint32_t count = 0;
+    for (uint32_t at = site.FramePointer;
+         count < ThrowSiteLinkLimit && at >= site.StackPointer && at % 4 == 0 && top >= 8 && at <= top - 8;) {
+        const auto* cell = reinterpret_cast<const uint32_t*>(at);
+        if (at + 8 > copyEnd) site.Links[count++] = {at, {cell[0], cell[1]}};
+        if (cell[0] <= at) break;
+        at = cell[0];
+    }
+    return count;
+}
+
 // Inlined into the wrapper so that its frame is the wrapper's.
 __attribute__((always_inline)) inline void RecordThrow(void* object, std::type_info* type, void** frame) {
     const DWORD threadId = GetCurrentThreadId();
@@ -87,8 +106,28 @@ __attribute__((always_inline)) inline void RecordThrow(void* object, std::type_i
         site->StackCopyBase = site->StackPointer;
         std::memcpy(site->StackCopy, frame + 2, size);
         site->StackCopySize = size;
+        site->CatchStackPointer = 0;
+        site->LinkCount = SaveFrameLinks(*site, top);
         slot->Newest = index;
         InterlockedExchange(&slot->Readers[index], 0);
+        return;
+    }
+}
+
+// The catch of a recorded throw: its object follows the runtime's unwind header. A record a report holds
+// stays as the report saw it.
+void RecordCatch(void* header, uint32_t catchStackPointer) {
+    const void* object = static_cast<_Unwind_Exception*>(header) + 1;
+    const DWORD threadId = GetCurrentThreadId();
+    for (ThrowSlot& slot : slots) {
+        if (static_cast<DWORD>(slot.ThreadId) != threadId || !slot.Records) continue;
+        for (int index = 0; index < RecordsPerThread; ++index) {
+            TThrowSite& site = slot.Records[index];
+            if (site.Object != object || site.ThreadId != threadId) continue;
+            if (InterlockedCompareExchange(&slot.Readers[index], BeingWritten, 0) != 0) continue;
+            site.CatchStackPointer = catchStackPointer;
+            InterlockedExchange(&slot.Readers[index], 0);
+        }
         return;
     }
 }
@@ -151,4 +190,11 @@ extern "C" void __wrap___cxa_throw(void* object, std::type_info* type,
                                    void(_GLIBCXX_CDTOR_CALLABI* destroy)(void*)) {
     jov::RecordThrow(object, type, static_cast<void**>(__builtin_frame_address(0)));
     __real___cxa_throw(object, type, destroy);
+}
+
+extern "C" void* __wrap___cxa_begin_catch(void* header) {
+    void* object = __real___cxa_begin_catch(header);
+    // The catching frame's stack pointer at its call.
+    jov::RecordCatch(header, reinterpret_cast<uint32_t>(static_cast<char*>(__builtin_frame_address(0)) + 8));
+    return object;
 }

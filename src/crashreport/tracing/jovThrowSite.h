@@ -4,11 +4,12 @@
 // throw itself (the linker routes __cxa_throw through jov's wrapper) records the type, the object, the
 // registers and a copy of the thrower's stack. A report of a caught exception traces from this record.
 //
-// A throw costs one copy of at most ThrowSiteStackCopyLimit bytes, into one of the two records of its
-// thread; the records are committed once per throwing thread, outside every heap, and live as long as
-// the program. Each throw replaces the thread's older record, so an exception survives one nested throw
-// made while it is handled; a rethrow keeps the record of the first throw. A record that a report holds
-// is not replaced: a throw meanwhile takes the other record, or goes unrecorded when both are held.
+// A throw costs one copy of at most ThrowSiteStackCopyLimit bytes and the frame links of the throwers
+// above it, into one of the two records of its thread; the catch notes where it took the exception; the
+// records are committed once per throwing thread, outside every heap, and live as long as the program. Each
+// throw replaces the thread's older record, so an exception survives one nested throw made while it is
+// handled; a rethrow keeps the record of the first throw. A record that a report holds is not replaced: a
+// throw meanwhile takes the other record, or goes unrecorded when both are held.
 #include <cstddef>
 #include <cstdint>
 #include <typeinfo>
@@ -16,6 +17,13 @@
 namespace jov {
 
 constexpr uint32_t ThrowSiteStackCopyLimit = 16 * 1024;
+constexpr uint32_t ThrowSiteLinkLimit = 1024;
+
+// One link of the frame-pointer chain: the saved frame pointer and the return address at At.
+struct TFrameLink {
+    uint32_t At;
+    uint32_t Values[2];
+};
 
 struct TThrowSite {
     uint32_t ThreadId;          // the thread that threw
@@ -27,6 +35,11 @@ struct TThrowSite {
     uint32_t StackCopyBase;     // address of the first copied stack byte (= StackPointer)
     uint32_t StackCopySize;     // bytes copied: up to the stack's top, at most the limit
     uint8_t StackCopy[ThrowSiteStackCopyLimit];
+    // The stack pointer of the catch that took the exception, 0 before one did: the catch and a report's
+    // calls reuse the stack below it, so there only the copy and the links still tell the throwers.
+    uint32_t CatchStackPointer;
+    uint32_t LinkCount;                   // links of the throwers' frames above the copy
+    TFrameLink Links[ThrowSiteLinkLimit]; // innermost first
 };
 
 // The newest throw of a thread, nil when it has thrown none that was recorded. Only for the thread's own

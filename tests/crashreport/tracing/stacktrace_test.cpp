@@ -135,6 +135,38 @@ __attribute__((noinline)) std::string PaddedThrower() {
     return trace;
 }
 
+// A thrower whose own frame reaches past the stack copy, so that the links of the throwers above it lie
+// where the catch's calls run next.
+__attribute__((noinline)) void PaddedMiddle() {
+    volatile char padding[jov::ThrowSiteStackCopyLimit + 4096];
+    for (volatile char& c : padding) c = 0; // no return addresses left there by earlier calls
+    Thrower1();
+    gSink = gSink + padding[0];
+}
+__attribute__((noinline)) void OuterThrower() {
+    PaddedMiddle();
+    gSink = gSink + 1;
+}
+
+// A report's waiting calls, deep enough to cover all the throwers' stack.
+__attribute__((noinline)) void WaitingCall(int depth) {
+    volatile char scratch[256];
+    scratch[0] = char(depth);
+    if (depth > 0) WaitingCall(depth - 1);
+    gSink = gSink + scratch[0];
+}
+
+__attribute__((noinline)) std::string CatchAboveDeepThrowers() {
+    std::string trace;
+    try {
+        OuterThrower();
+    } catch (const std::exception& thrown) {
+        WaitingCall(120);
+        trace = TraceHeldThrow(HoldThrowOf(thrown));
+    }
+    return trace;
+}
+
 DWORD WINAPI ThrowingThread(void* trace) {
     *static_cast<std::string*>(trace) = PaddedThrower();
     return 0;
@@ -162,6 +194,14 @@ TEST(ThrowSite, TheThrowersAreTracedAsTheyStoodAtTheThrow) {
     const std::vector<std::string> deepNames{"Thrower3", "Thrower2", "Thrower1", "PaddedThrower",
                                              "ThrowingThread"};
     EXPECT_EQ(deepNames, Named(farTrace, deepNames)) << farTrace;
+
+    // Throwers deeper than the copy: their links kept, none of the catch's own calls in their place.
+    const std::string deepThrowers = CatchAboveDeepThrowers();
+    const std::vector<std::string> throwers{"Thrower3",     "Thrower2",     "Thrower1",
+                                            "PaddedMiddle", "OuterThrower", "CatchAboveDeepThrowers"};
+    std::vector<std::string> seen = throwers;
+    seen.push_back("WaitingCall");
+    EXPECT_EQ(throwers, Named(deepThrowers, seen)) << deepThrowers;
 }
 
 __attribute__((noinline)) void ThrowAndCatch() {
