@@ -122,7 +122,9 @@ std::string StackTracer::ComposeResult() const {
     };
     auto lineText = [&](const StackItem& item) {
         if (item.Line <= 0 && item.AbsoluteLine <= 0) return std::string();
-        return (options.ShowRelativeLine && item.AbsoluteLine > 0 ? "+" : "") + std::to_string(item.Line);
+        // A line above the function's first (code inlined from higher up in the file) carries its own sign.
+        return (options.ShowRelativeLine && item.AbsoluteLine > 0 && item.Line >= 0 ? "+" : "") +
+               std::to_string(item.Line);
     };
     std::size_t module = 0, unit = 0, absolute = 0, line = 0;
     int offset = 0;

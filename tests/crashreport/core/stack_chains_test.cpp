@@ -241,6 +241,10 @@ TEST_F(TraceText, RelativeLinesBesideAbsoluteOnes) {
               Compose(options, 0,
                       {{0x401003, "test.exe", "crash", 5, "main", 0x401000, false, 120},
                        {0x401043, "test.exe", "crash", 7, "f", 0, true}}));
+    // Inlined code from higher up in the file lies above its function's first line.
+    const std::string above =
+        Compose(options, 0, {{0x401083, "test.exe", "crash", -2, "g", 0x401000, false, 118}});
+    EXPECT_NE(std::string::npos, above.find(" 118 -2 g")) << above;
 }
 
 TEST_F(TraceText, AbsentColumns) {
