@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,51 @@ TEST_F(ListForm, ProcessListCountsEachKindAndHeadsColumnsByTheFocusedRow) {
               form.TreeGetPopupMenu(at(row.left + 30, (row.top + row.bottom) / 2)));
     EXPECT_EQ(nullptr, form.TreeGetPopupMenu(at(30, client.bottom - 5)));
     EXPECT_EQ(form.KindMenu(ltThreads), form.TreeGetPopupMenu({-1, -1})) << "the keyboard's: the focused row";
+}
+
+TEST_F(ListForm, TheHeaderAndToolsFollowTheFocusWhenItsRowGoesOutOfSight) {
+    sources.windows.Add(nullptr, 30); // a window of process 3's thread
+    TProcessListForm form(sources);
+    form.show(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(Fill(form));
+    TOstrelTreeview::Node* process = form.Tree.VisibleRow(0);
+    ASSERT_EQ("3", process->data.KeyValue().toText());
+    ASSERT_FALSE(process->children.empty() || process->children.front()->children.empty());
+    TOstrelTreeview::Node* window = process->children.front()->children.front().get();
+
+    struct Case {
+        const char* how;
+        std::function<void()> hide;
+        const char* focusedProcess;
+    };
+    const Case cases[] = {
+        // As a click on its glyph does.
+        {"its process collapsed", [&] { form.Tree.SetExpanded(process, false); }, "3"},
+        {"its process filtered away",
+         [&] {
+             form.Filters[ltProcesses].Patterns = {"7"};
+             form.FilterCheckbox->SetCheckboxChecked(true);
+             form.FilterButtonCheckClick();
+         },
+         "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        form.SelectRow(window);
+        ASSERT_EQ("Handle", HeaderText(form.Tree.handle(), 0));
+        ASSERT_TRUE(form.ToolBar.Enabled(TListForm::cmHighlight));
+        c.hide();
+        TOstrelTreeview::Node* focused = form.Tree.FocusedNode();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(ltProcesses, focused->data.Kind);
+        EXPECT_EQ(c.focusedProcess, focused->data.KeyValue().toText());
+        EXPECT_EQ(ListView_GetNextItem(form.Tree.handle(), -1, LVNI_FOCUSED),
+                  ListView_GetNextItem(form.Tree.handle(), -1, LVNI_SELECTED))
+            << "the selection goes with the focus";
+        EXPECT_EQ("ProcessID", HeaderText(form.Tree.handle(), 0));
+        EXPECT_FALSE(form.ToolBar.Enabled(TListForm::cmHighlight));
+        EXPECT_FALSE(form.ToolBar.Enabled(TListForm::cmFindWndCoder));
+    }
 }
 
 TEST_F(ListForm, ModuleListCountsProcessesNotRowsAndRefreshFillsAgain) {

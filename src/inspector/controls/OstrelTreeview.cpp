@@ -110,10 +110,23 @@ void TOstrelTreeview::Clear() {
 
 void TOstrelTreeview::Refresh() {
     if (searchDisplay_) return; // the model belongs to the worker now
-    Node* focused = FocusedNode();
+    const int line = ListView_GetNextItem(handle(), -1, LVNI_FOCUSED);
+    Node* focused = VisibleRow(line);
     rows_ = model_.flatten();
     ListView_SetItemCountEx(handle(), int(rows_.size()), LVSICF_NOSCROLL);
-    if (focused) FocusNode(focused);
+    if (focused) {
+        // A focused row that a collapse or the filter took out of sight hands the focus on, to its nearest
+        // shown parent or else to the row now on its line, so that the owner hears of the change: left
+        // alone, the focus would stay on the line, silently on another row.
+        auto shown = [&](Node* node) { return std::find(rows_.begin(), rows_.end(), node) != rows_.end(); };
+        Node* next = focused;
+        while (next && !shown(next)) next = next->parent;
+        if (!next && !rows_.empty()) next = rows_[std::min<std::size_t>(line, rows_.size() - 1)];
+        if (next)
+            FocusNode(next);
+        else
+            ListView_SetItemState(handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
     InvalidateRect(handle(), nullptr, TRUE);
 }
 
