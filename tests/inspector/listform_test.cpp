@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,59 @@ TEST_F(ListForm, ProcessListCountsEachKindAndHeadsColumnsByTheFocusedRow) {
               form.TreeGetPopupMenu(at(row.left + 30, (row.top + row.bottom) / 2)));
     EXPECT_EQ(nullptr, form.TreeGetPopupMenu(at(30, client.bottom - 5)));
     EXPECT_EQ(form.KindMenu(ltThreads), form.TreeGetPopupMenu({-1, -1})) << "the keyboard's: the focused row";
+}
+
+TEST_F(ListForm, AFillingListIsClosedToTheUserUntilItsRowsAreIn) {
+    sources.windows.Add(sources.windows.Add(nullptr));
+    TWindowListForm form(sources);
+    form.show(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(Fill(form));
+
+    // What a user could reach; the Filter button's box is clicked as the mouse does, and toggles back.
+    auto boxTakesClicks = [&] {
+        const RECT box = form.FilterCheckbox->BoxRect();
+        const LPARAM middle = MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        const bool before = form.FilterCheckbox->CheckboxChecked();
+        for (int i = 0; i < 2; ++i) {
+            SendMessageA(form.ToolBar.handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+            SendMessageA(form.ToolBar.handle(), WM_LBUTTONUP, 0, middle);
+            if (!i && form.FilterCheckbox->CheckboxChecked() == before) return false;
+        }
+        return true;
+    };
+    auto reachable = [&] {
+        std::string open;
+        auto add = [&](const char* what, bool is) { open += is ? std::string(what) + " " : ""; };
+        add("toolbar", IsWindowEnabled(form.ToolBar.handle()));
+        for (int command : {TListForm::cmRefresh, TListForm::cmHighlight, TListForm::cmFindWndCoder,
+                            TListForm::cmProperties, TListForm::cmSearch, TListForm::cmFilter})
+            add(std::to_string(command).c_str(), form.ToolBar.Enabled(command));
+        add("box", boxTakesClicks());
+        add("tree", IsWindowEnabled(form.Tree.handle()));
+        add("menu", form.TreeGetPopupMenu({-1, -1}) != nullptr);
+        return open;
+    };
+    const std::string everything = "toolbar 101 102 103 104 105 106 box tree menu ";
+    ASSERT_EQ(everything, reachable()) << "a window row is focused after the fill";
+
+    // The next fill holds while the test looks: its worker may be adding rows all that time.
+    std::atomic<bool> holding{false}, release{false};
+    sources.windows.beforeVisit = [&](HWND) {
+        holding = true;
+        for (DWORD start = GetTickCount(); !release && GetTickCount() - start < 20000;) Sleep(1);
+    };
+    struct Release {
+        std::atomic<bool>& release;
+        ~Release() { release = true; }
+    } releaseOnExit{release};
+    PostMessageA(form.handle(), WM_COMMAND, TListForm::cmRefresh, 0);
+    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+    EXPECT_EQ("", reachable());
+    EXPECT_FALSE(form.FilterCheckbox->CheckboxChecked());
+
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(form.Tree.handle()); }));
+    EXPECT_EQ(everything, reachable());
 }
 
 TEST_F(ListForm, TheHeaderAndToolsFollowTheFocusWhenItsRowGoesOutOfSight) {
