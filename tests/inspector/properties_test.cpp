@@ -113,6 +113,39 @@ TEST(Properties, CarriesOutOnlyWhatChanged) {
     s.Loading = false;
 }
 
+TEST(Properties, BoxesEnableTheChoicesThatDependOnThem) {
+    TestSettings settings;
+    auto& s = *OstrelSettings;
+    s.AppBarDocking = false;
+    s.MainFinder = true;
+    s.UseHotKey = true;
+    RecordedTargets targets;
+    TPropertyForm dialog(nullptr, s, targets);
+    ShowInFront(dialog);
+    auto enabled = [&] {
+        std::string names;
+        for (auto [id, name] : {std::pair{IDC_PROP_STAYONTOP, "stay-on-top"},
+                                {IDC_PROP_SAVEICONS, "icons"},
+                                {IDC_PROP_USEHOTKEY, "use-hot-key"},
+                                {IDC_PROP_HOTKEY, "hot-key"}})
+            if (IsWindowEnabled(GetDlgItem(dialog.handle(), id))) names += std::string(name) + " ";
+        return names;
+    };
+    EXPECT_EQ("stay-on-top use-hot-key hot-key ", enabled());
+    const std::pair<int, const char*> clicks[] = {
+        {IDC_PROP_APPBAR, "icons use-hot-key hot-key "}, // docked
+        {IDC_PROP_MAINFINDER, "icons "},                 // no finder panel
+        {IDC_PROP_MAINFINDER, "icons use-hot-key hot-key "},
+        {IDC_PROP_USEHOTKEY, "icons use-hot-key "},
+        {IDC_PROP_APPBAR, "stay-on-top use-hot-key "},
+    };
+    for (auto [id, expected] : clicks) {
+        SendMessageA(GetDlgItem(dialog.handle(), id), BM_CLICK, 0, 0);
+        EXPECT_EQ(expected, enabled()) << "after a click on " << id;
+    }
+    EXPECT_TRUE(targets.calls.empty()) << "nothing is carried out before Apply";
+}
+
 TEST(Properties, KeyColumnStaysAndNewColumnsFillTheGaps) {
     TestSettings settings;
     auto& s = *OstrelSettings;
