@@ -240,6 +240,49 @@ TEST_F(ListForm, ModuleListCountsProcessesNotRowsAndRefreshFillsAgain) {
     EXPECT_EQ("Processes: 3", Panel(form.StatusBar, 1));
 }
 
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "(clipboard busy)";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (auto* bytes = static_cast<const char*>(GlobalLock(data))) text = bytes;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(ListForm, ACopyItemCopiesItsColumnAsTheCellShowsIt) {
+    ShowOnly(OstrelSettings->ColumnSettings, ltModules, {"ModuleName", "ModulePath"});
+    ShowOnly(OstrelSettings->ColumnSettings, ltProcesses, {"ProcessID", "ModuleName"});
+    sources.wmi->objects["Win32_Process.Handle=\"3\""]->properties["Caption"] = "three.exe";
+    sources.modules.processes = {{3, {"C:\\dir\\a.dll"}}};
+    TModuleListForm form(sources);
+    form.show(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(Fill(form));
+    TOstrelTreeview::Node* module = form.Tree.VisibleRow(0);
+    ASSERT_TRUE(module && !module->children.empty());
+
+    const struct {
+        TOstrelTreeview::Node* row;
+        int column;
+        const char* shown;
+    } cases[] = {
+        {module, 0, "a.dll"}, // a module's path is shown by its file name
+        {module, 1, "C:\\dir\\"},
+        {module->children.front().get(), 1, "three.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        form.SelectRow(c.row);
+        const int line = ListView_GetNextItem(form.Tree.handle(), -1, LVNI_FOCUSED);
+        ASSERT_EQ(c.shown, ListViewItemText(form.Tree.handle(), line, c.column));
+        const DWORD before = GetClipboardSequenceNumber();
+        PostMessageA(form.handle(), WM_COMMAND, TListForm::CopyCommandBase + c.column, 0);
+        ASSERT_TRUE(PumpUntil([&] { return GetClipboardSequenceNumber() != before; }));
+        EXPECT_EQ(c.shown, ClipboardText());
+    }
+}
+
 // The module paths of the module rows, each with the process IDs of its child rows.
 std::string ModulesAndProcesses(TListForm& form) {
     std::string text;
