@@ -1,5 +1,6 @@
 // The road a user walks first, through the real program: the main window, the five lists, sorting,
 // copying, terminating a process, and the finder over a window of another process.
+#include "ResourceIds.h"
 #include "support/ProgramDriver.h"
 #include <gtest/gtest.h>
 
@@ -192,6 +193,23 @@ TEST_F(MainRoad, SelectWindowInADetailWindowFocusesTheRowInEveryWindowList) {
     SetWindowPos(details, nullptr, 700, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetForegroundWindow(lists[1]);
     p.Picture("window_list_selected_from_details");
+}
+
+TEST_F(MainRoad, AWindowListGivesTheFocusedWindowsFindWindowCode) {
+    const int cmFindWndCoder = 103;
+    Program p;
+    ASSERT_TRUE(p.main);
+    HWND list = p.OpenList(0, "1 Window List");
+    ASSERT_TRUE(list);
+    int mainRow = -1;
+    for (int i = 0; i < Program::Rows(list) && mainRow < 0; ++i)
+        if (p.Cell(list, i, 0) == Hex(p.main)) mainRow = i;
+    ASSERT_GE(mainRow, 0);
+    p.Focus(list, mainRow);
+    PostMessageA(list, WM_COMMAND, MAKEWPARAM(cmFindWndCoder, 0), 0);
+    HWND coder = p.ostrel.waitWindow("#32770", "1 FindWindow-Code-Generator", timeout);
+    ASSERT_TRUE(coder);
+    EXPECT_EQ(Hex(p.main), Text(GetDlgItem(coder, IDC_CODER_HANDLE)));
 }
 
 // Each kind's detail window is found again by its own object: the window, the process, the module's path
