@@ -165,8 +165,10 @@ bool SmtpSession(const SmtpMail& mail, const SmtpServer& server, SmtpEnvironment
     }
     const Outcome outcome = Transact(dialog, mail, server, authLogin, environment);
     if (outcome == Outcome::Aborted) return false;
-    const bool quit = dialog.Command("QUIT", "221");
-    return outcome == Outcome::Accepted && quit;
+    // The answer to the data decides: a message the server took in is sent, and counted as failed it would
+    // go out again through the next mail road.
+    dialog.Command("QUIT", "221");
+    return outcome == Outcome::Accepted;
 }
 
 bool MailViaSmtp(const SmtpMail& mail, const SmtpServer& server, SmtpEnvironment& environment) {

@@ -42,8 +42,8 @@ struct SmtpServer {
 // 28 characters that no part of a report holds.
 extern const char MimeBoundary[];
 
-// True when the mail was accepted; never sends a message the server could take for whole when a part
-// of it failed.
+// True when the server accepted the mail, whatever it answers to QUIT; never sends a message the server
+// could take for whole when a part of it failed.
 bool SmtpSession(const SmtpMail& mail, const SmtpServer& server, SmtpEnvironment& environment);
 // True when at least one session succeeded.
 bool MailViaSmtp(const SmtpMail& mail, const SmtpServer& server, SmtpEnvironment& environment);

@@ -13,6 +13,8 @@ public:
     std::string ehloReply =
         "250-fake.test greets you\r\n250-SIZE 1000000\r\n250-AUTH=LOGIN PLAIN\r\n250 HELP\r\n";
     std::set<std::string> refused;
+    std::string dataEndReply = "250 queued\r\n";
+    std::string quitReply = "221 bye\r\n"; // empty: the connection ends without a word
     size_t chunk = 1024;
     std::string transcript; // every byte the client sent
     std::string message;    // the data, as the server takes it in (still dot-stuffed)
@@ -46,7 +48,7 @@ private:
             if (line == ".") {
                 inData_ = false;
                 dataEnded = true;
-                queue("250 queued\r\n");
+                queue(dataEndReply);
             } else {
                 message += line + "\r\n";
             }
@@ -73,7 +75,7 @@ private:
         else if (line == "RSET")
             queue("250 reset\r\n");
         else if (line == "QUIT")
-            queue("221 bye\r\n");
+            queue(quitReply);
         else
             queue("500 what?\r\n");
     }

@@ -221,6 +221,30 @@ TEST(SmtpSession, FailuresAndWhatStillGoesOut) {
     }
 }
 
+TEST(SmtpSession, TheAnswerToTheDataDecidesNotTheAnswerToQuit) {
+    // A message the server took in is sent, whatever comes after: counted as failed, it would go out a
+    // second time through the next mail road.
+    const struct {
+        const char* dataEnd;
+        const char* quit;
+        bool sent;
+    } cases[] = {
+        {"250 queued\r\n", "221 bye\r\n", true},
+        {"250 queued\r\n", "", true},
+        {"250 queued\r\n", "421 closing\r\n", true},
+        {"554 rejected\r\n", "221 bye\r\n", false},
+    };
+    for (const auto& c : cases) {
+        FakeEnvironment env;
+        FakeSmtpServer& server = env.servers["smtp.test"];
+        server.dataEndReply = c.dataEnd;
+        server.quitReply = c.quit;
+        EXPECT_EQ(jov::MailViaSmtp(ReportMail(), {"smtp.test", 25, "", ""}, env), c.sent)
+            << c.dataEnd << c.quit;
+        EXPECT_TRUE(server.transcript.ends_with("\r\n.\r\nQUIT\r\n")) << c.dataEnd << c.quit;
+    }
+}
+
 TEST(SmtpSession, PlainMessageIsDotStuffedFromItsFirstLine) {
     FakeEnvironment env;
     FakeSmtpServer& server = env.servers["smtp.test"];
