@@ -265,24 +265,16 @@ TEST(Report, AFailingStepEndsTheReportWithTheFailureLineAndKeepsWhatWasComposed)
     const struct {
         const char* name;
         jov::TDisassemblyProc disassembly;
-        const std::string* version;
         std::vector<const char*> kept, lost;
     } cases[] = {
         {"in the disassembly",
          FaultingDisassembly,
-         nullptr,
          {"date/time         : ", "exception message : The application seems to be frozen.",
           "\r\n\r\nmain thread ($", "\r\n\r\nmodules:\r\n"},
          {"disassembling:", "never seen"}},
-        {"in the header",
-         nullptr,
-         badVersion,
-         {"exception message : The application seems to be frozen.", "\r\n\r\nmain thread ($"},
-         {"date/time         : ", "modules:"}},
     };
     for (const auto& c : cases) {
         settings.DisassemblyProc = c.disassembly;
-        settings.VersionVariable = c.version;
         std::string text;
         jov::ComposeCrashReport(true, nullptr, nullptr, 0, nullptr, nullptr, false, text);
         const size_t line = text.rfind(failureLine);
@@ -294,6 +286,35 @@ TEST(Report, AFailingStepEndsTheReportWithTheFailureLineAndKeepsWhatWasComposed)
             EXPECT_NE(std::string::npos, text.find(part)) << c.name << ": " << part;
         for (const char* part : c.lost)
             EXPECT_EQ(std::string::npos, text.find(part)) << c.name << ": " << part;
+    }
+    settings = saved;
+}
+
+TEST(Report, AHeaderSourceThatFaultsLosesItsOwnLineOnly) {
+    jov::CrashSettings& settings = jov::RunningSettings();
+    const jov::CrashSettings saved = settings;
+    settings.ListHardware = false;
+    const std::string givenVersion = "4.5.6 test";
+    const std::vector<const char*> header = {
+        "date/time         : ", "computer name     : ", "operating system  : ", "exec. date/time   : ",
+        "jovExcept version : 2.7c\r\n"};
+    const struct {
+        const char* name;
+        const std::string* version;
+        bool versionLine;
+    } cases[] = {{"a version given", &givenVersion, true}, {"a version that faults", badVersion, false}};
+    for (const auto& c : cases) {
+        settings.VersionVariable = c.version;
+        std::string text;
+        jov::ComposeCrashReport(true, nullptr, nullptr, 0, nullptr, nullptr, false, text);
+        for (const char* part : header)
+            EXPECT_NE(std::string::npos, text.find(part)) << c.name << ": " << part;
+        EXPECT_EQ(c.versionLine, text.find("version           : 4.5.6 test\r\n") != std::string::npos)
+            << c.name;
+        EXPECT_EQ(c.versionLine, text.find("\r\nversion ") != std::string::npos) << c.name << "\n" << text;
+        // The rest of the report follows whole.
+        EXPECT_NE(std::string::npos, text.find("\r\n\r\nmodules:\r\n")) << c.name;
+        EXPECT_EQ(std::string::npos, text.find("An exception occurred during composing")) << c.name;
     }
     settings = saved;
 }

@@ -174,8 +174,9 @@ std::string ProgramUpTime() {
     return milliseconds < 0 ? std::string() : ProgramUpTimeText(milliseconds);
 }
 
-void AddIf(std::string& header, const char* label, const std::string& value) {
-    if (!value.empty()) header += ReportLine(label, value);
+// The line only when its source gave a value.
+std::string OptionalLine(const char* label, const std::string& value) {
+    return value.empty() ? std::string() : ReportLine(label, value);
 }
 
 std::string ComposeModuleSection() {
@@ -256,73 +257,120 @@ bool ThreadContextInfo(DWORD threadId, ThreadContextData& data) {
 
 std::string ComposeReportHeader() {
     const CrashSettings& settings = RunningSettings();
-    TOS os;
-    GetOsInfo(os);
     std::string header;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    header += ReportLine("date/time", LocalDateTime(now));
-    char buffer[MAX_PATH + 1];
-    DWORD size = sizeof buffer;
-    header += ReportLine("computer name", GetComputerNameA(buffer, &size) ? buffer : "");
-    AddIf(header, "wts client name", TerminalClientName(os));
-    size = sizeof buffer;
-    header += ReportLine("user name", GetUserNameA(buffer, &size) ? buffer : "");
-    header += ReportLine("operating system", os.Description + " build " + FormatCardinal(os.Build));
-    if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SENGLANGUAGE, buffer, sizeof buffer) >= 1)
-        header += ReportLine("system language", buffer);
-    LARGE_INTEGER counter{}, frequency{};
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    AddIf(header, "system up time", SystemUpTimeText(counter.QuadPart, frequency.QuadPart));
-    AddIf(header, "program up time", ProgramUpTime());
-    header += ProcessorLineFromRegistry();
-    // The older query wraps or caps its sizes above 2-4 GB.
-    MEMORYSTATUSEX memory{};
-    memory.dwLength = sizeof memory;
-    GlobalMemoryStatusEx(&memory);
-    header += ReportLine("physical memory", PhysicalMemoryText(memory.ullAvailPhys, memory.ullTotalPhys));
+    // A source that faults (a bad version pointer, a system call that raises) loses its own line only.
+    const auto add = [&header](const auto& line) {
+        std::string text;
+        if (RunGuarded([&] { text = line(); })) header += text;
+    };
+    TOS os;
+    RunGuarded([&] {
+        TOS read;
+        GetOsInfo(read);
+        os = std::move(read);
+    });
+    add([] {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        return ReportLine("date/time", LocalDateTime(now));
+    });
+    add([] {
+        char name[MAX_PATH + 1];
+        DWORD size = sizeof name;
+        return ReportLine("computer name", GetComputerNameA(name, &size) ? name : "");
+    });
+    add([&] { return OptionalLine("wts client name", TerminalClientName(os)); });
+    add([] {
+        char name[MAX_PATH + 1];
+        DWORD size = sizeof name;
+        return ReportLine("user name", GetUserNameA(name, &size) ? name : "");
+    });
+    add([&] {
+        return ReportLine("operating system", os.Description + " build " + FormatCardinal(os.Build));
+    });
+    add([] {
+        char language[MAX_PATH + 1];
+        return GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SENGLANGUAGE, language, sizeof language) >= 1
+                   ? ReportLine("system language", language)
+                   : std::string();
+    });
+    add([] {
+        LARGE_INTEGER counter{}, frequency{};
+        QueryPerformanceCounter(&counter);
+        QueryPerformanceFrequency(&frequency);
+        return OptionalLine("system up time", SystemUpTimeText(counter.QuadPart, frequency.QuadPart));
+    });
+    add([] { return OptionalLine("program up time", ProgramUpTime()); });
+    add(ProcessorLineFromRegistry);
+    add([] {
+        // The older query wraps or caps its sizes above 2-4 GB.
+        MEMORYSTATUSEX memory{};
+        memory.dwLength = sizeof memory;
+        GlobalMemoryStatusEx(&memory);
+        return ReportLine("physical memory", PhysicalMemoryText(memory.ullAvailPhys, memory.ullTotalPhys));
+    });
     if (os.IsWin9x)
-        header += ReportLine("system resources",
-                             SystemResourcesText(FreeSystemResources(1), FreeSystemResources(2)));
-    const auto freeSpaceEx = reinterpret_cast<GetDiskFreeSpaceExProc>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA")));
-    const std::string executable = ModuleFileName(nullptr);
-    char windowsDrive = GetWindowsDirectoryA(buffer, sizeof buffer) ? buffer[0] : 'C';
-    const char executableDrive = executable.empty() ? windowsDrive : executable[0];
-    header +=
-        ReportLine("free disk space",
-                   DiskLineValue(windowsDrive, DiskFreeBytes(windowsDrive, freeSpaceEx), executableDrive,
-                                 DiskFreeBytes(executableDrive, freeSpaceEx), DecimalSeparator()));
-    int bits = 0;
-    if (HDC screen = GetDC(nullptr)) {
-        bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-        ReleaseDC(nullptr, screen);
-    }
-    header += ReportLine("display mode",
-                         DisplayModeText(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), bits));
-    header += ReportLine("process id", FormatHex(GetCurrentProcessId()));
-    if (settings.ShowCommandLine && __argc > 1) header += ReportLine("command line", GetCommandLineA());
-    header += ReportLine("executable", ExtractFileNamePart(executable));
-    const std::string module = ModuleFileName(CrashReporterModule());
+        add([] {
+            return ReportLine("system resources",
+                              SystemResourcesText(FreeSystemResources(1), FreeSystemResources(2)));
+        });
+    const std::string executable = GuardedResult(std::string(), [] { return ModuleFileName(nullptr); });
+    add([&] {
+        const auto freeSpaceEx = reinterpret_cast<GetDiskFreeSpaceExProc>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA")));
+        char windows[MAX_PATH + 1];
+        const char windowsDrive = GetWindowsDirectoryA(windows, sizeof windows) ? windows[0] : 'C';
+        const char executableDrive = executable.empty() ? windowsDrive : executable[0];
+        return ReportLine("free disk space",
+                          DiskLineValue(windowsDrive, DiskFreeBytes(windowsDrive, freeSpaceEx),
+                                        executableDrive, DiskFreeBytes(executableDrive, freeSpaceEx),
+                                        DecimalSeparator()));
+    });
+    add([] {
+        int bits = 0;
+        if (HDC screen = GetDC(nullptr)) {
+            bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+            ReleaseDC(nullptr, screen);
+        }
+        return ReportLine("display mode", DisplayModeText(GetSystemMetrics(SM_CXSCREEN),
+                                                          GetSystemMetrics(SM_CYSCREEN), bits));
+    });
+    add([] { return ReportLine("process id", FormatHex(GetCurrentProcessId())); });
+    if (settings.ShowCommandLine && __argc > 1)
+        add([] { return ReportLine("command line", GetCommandLineA()); });
+    add([&] { return ReportLine("executable", ExtractFileNamePart(executable)); });
+    const std::string module =
+        GuardedResult(std::string(), [] { return ModuleFileName(CrashReporterModule()); });
     const bool isExecutable = SameTextNoCase(module, executable);
-    if (!isExecutable) header += ReportLine("current module", module);
+    if (!isExecutable) add([&] { return ReportLine("current module", module); });
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(module.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    const bool moduleFound = GuardedResult(false, [&] {
+        HANDLE search = FindFirstFileA(module.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return false;
         FindClose(search);
-        FILETIME local;
-        SYSTEMTIME written;
-        if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &written))
-            header +=
-                ReportLine(isExecutable ? "exec. date/time" : "module date/time", LocalDateTime(written));
-        const std::string* variable = settings.VersionVariable;
-        AddIf(header, "version", variable && !variable->empty() ? *variable : ModuleVersionText(module));
+        return true;
+    });
+    if (moduleFound) {
+        add([&] {
+            FILETIME local;
+            SYSTEMTIME written;
+            return FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) &&
+                           FileTimeToSystemTime(&local, &written)
+                       ? ReportLine(isExecutable ? "exec. date/time" : "module date/time",
+                                    LocalDateTime(written))
+                       : std::string();
+        });
+        add([&] {
+            const std::string* variable = settings.VersionVariable;
+            return OptionalLine("version",
+                                variable && !variable->empty() ? *variable : ModuleVersionText(module));
+        });
     }
-    if (HMODULE bde = GetModuleHandleA("idapi32.dll")) {
-        const std::string bdeFile = ModuleFileName(bde);
-        if (!bdeFile.empty()) AddIf(header, "bde version", ModuleVersionText(bdeFile));
-    }
+    add([] {
+        HMODULE bde = GetModuleHandleA("idapi32.dll");
+        const std::string bdeFile = bde ? ModuleFileName(bde) : std::string();
+        return bdeFile.empty() ? std::string() : OptionalLine("bde version", ModuleVersionText(bdeFile));
+    });
     header += ReportLine("jovExcept version", "2.7c");
     return header;
 }
