@@ -1,3 +1,4 @@
+#include "crashreport/catching/jovExceptHandlers.h"
 #include "crashreport/core/GlyphBitmap.h"
 #include "crashreport/jovToolsHelpers.h"
 #include "crashreport/report/jovExceptActions.h"
@@ -375,6 +376,54 @@ TEST(ExceptionBox, EscapeRunsTheDefaultAction) {
     // Continue is the default: Esc on any control of the dialog lets the program go on.
     RunBox([](HWND box) { PostMessageA(GetDlgItem(box, 100), WM_KEYDOWN, VK_ESCAPE, 0); });
     EXPECT_FALSE(IsWindow(FindWindowA("jovExceptWndClass", nullptr)));
+}
+
+namespace {
+std::vector<int> actionsRun;
+// Notes each action the dialog runs; close and restart are taken over, so that this program goes on.
+void NoteAction(jov::THandlerCall& call) {
+    actionsRun.push_back(call.Action);
+    call.Handled = call.Action == jov::caClose || call.Action == jov::caRestart;
+}
+} // namespace
+
+TEST(ExceptionBox, EscapeAndTheCloseBoxContinueWhereTheFailureCanElseClose) {
+    // The default action and default button as the program ships them: mail, continue not the default.
+    struct ShippedDefaults {
+        const jov::CrashSettings before = jov::RunningSettings();
+        ShippedDefaults() {
+            jov::RunningSettings().DefaultAction = jov::CrashSettings{}.DefaultAction;
+            jov::RunningSettings().ContinueIsDefault = jov::CrashSettings{}.ContinueIsDefault;
+        }
+        ~ShippedDefaults() { jov::RunningSettings() = before; }
+    } shipped;
+    struct Noting {
+        Noting() { jov::AddExceptionHandler(jov::hkAction, NoteAction); }
+        ~Noting() { jov::RemoveExceptionHandler(jov::hkAction, NoteAction); }
+    } noting;
+    const auto escape = [](HWND box) { PostMessageA(GetDlgItem(box, 100), WM_KEYDOWN, VK_ESCAPE, 0); };
+    const auto closeBox = [](HWND box) { PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0); };
+    const struct {
+        const char* how;
+        std::function<void(HWND)> press;
+        bool canContinue;
+        int action;
+    } cases[] = {
+        {"Esc", escape, true, jov::caContinue},
+        {"the close box", closeBox, true, jov::caContinue},
+        {"Esc", escape, false, jov::caClose},
+        {"the close box", closeBox, false, jov::caClose},
+    };
+    for (const auto& c : cases) {
+        actionsRun.clear();
+        RunBox(
+            [&](HWND box) {
+                EXPECT_TRUE(WaitFor([&] { return Focused(box) == GetDlgItem(box, 100); })) << c.how;
+                c.press(box);
+            },
+            c.canContinue);
+        EXPECT_EQ(actionsRun, std::vector<int>{c.action}) << c.how << ", can continue: " << c.canContinue;
+    }
 }
 
 TEST(ExceptionBox, TheBigIconStandsBeforeTheMessage) {
