@@ -32,7 +32,6 @@ private:
                                       LPARAM lParam);
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
     void Build(const std::string& message);
-    HWND MakeButton(const BoxButton& button, const std::array<std::string, BoxActionCount>& captions);
     void PaintButton(HWND button, COLORREF text, COLORREF back, int position, HDC target, bool shift);
     void PaintState(HWND button, bool focused);
     // Eight frames from the start colours to the end colours, 10 ms apart; a shifted background is lightened.
