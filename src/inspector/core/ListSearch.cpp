@@ -42,15 +42,6 @@ std::vector<bool> FilterVisibility(const std::vector<TListRow>& rows, const TLis
     return visible;
 }
 
-bool HiddenInTree(const std::vector<TListRow>& rows, const std::vector<bool>& visible, std::size_t row) {
-    // Parents come before their children, so the walk up always ends.
-    for (std::optional<std::size_t> r = row; r && *r < rows.size(); r = rows[*r].Parent) {
-        if (*r < visible.size() && !visible[*r]) return true;
-        if (rows[*r].Parent && *rows[*r].Parent >= *r) break;
-    }
-    return false;
-}
-
 std::optional<std::size_t> FindRow(std::size_t rowCount, const TSearchRequest& request,
                                    const std::function<bool(std::size_t row)>& accept) {
     if (rowCount == 0) return std::nullopt;

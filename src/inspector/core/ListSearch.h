@@ -55,9 +55,6 @@ std::vector<bool> FilterVisibility(const std::vector<TListRow>& rows, const TLis
                                    const TFilterOptions& options, bool windowList,
                                    const TRowCellText& cellText, TUpperCase upperCase = AsciiUpperCase);
 
-// Whether the row or one of its ancestors is hidden.
-bool HiddenInTree(const std::vector<TListRow>& rows, const std::vector<bool>& visible, std::size_t row);
-
 struct TSearchRequest {
     bool FromBegin = true; // else from the focused row
     bool Forward = true;

@@ -129,10 +129,6 @@ TEST(ListSearch, WindowListFilter) {
     EXPECT_EQ("+++-++", Shown(t.Filter(filters, {}, true)));
     filters[0].Patterns = {"nothing"};
     EXPECT_EQ("+-----", Shown(t.Filter(filters, {false, true, false}, true))) << "the desktop stays";
-
-    auto visible = t.Filter(filters, {}, true);
-    EXPECT_TRUE(HiddenInTree(t.rows, visible, 2)) << "a hidden row hides its subtree";
-    EXPECT_FALSE(HiddenInTree(t.rows, visible, 0));
 }
 
 TEST(ListSearch, ProcessListFilterTestsOnlyItsKind) {
@@ -171,19 +167,3 @@ TEST(ListSearch, SearchStartDirectionAndNotFound) {
     EXPECT_EQ(std::nullopt, FindRow(0, {}, accept));
 }
 
-TEST(ListSearch, SearchSkipsFilteredRows) {
-    Tree t;
-    auto desktop = t.Add({}, 0, "Desktop");
-    auto a = t.Add(desktop, 0, "Hidden");
-    t.Add(a, 0, "Edit"); // below a hidden row
-    auto b = t.Add(desktop, 0, "Shown");
-    t.Add(b, 0, "Edit");
-    TListFilters filters;
-    filters[0].Patterns = {"Shown"};
-    auto visible = t.Filter(filters, {}, true);
-    auto accept = [&](std::size_t row) {
-        return !HiddenInTree(t.rows, visible, row) &&
-               NodeMatches([&](std::size_t) { return t.names[row]; }, {"edit"}, true, false);
-    };
-    EXPECT_EQ(std::optional<std::size_t>(4), FindRow(t.rows.size(), {}, accept));
-}
