@@ -195,15 +195,17 @@ bool IsStepFailure(DWORD code) {
     return !((code == EXCEPTION_BREAKPOINT || code == EXCEPTION_SINGLE_STEP) && IsDebuggerPresent());
 }
 
-// The system's unwind of the handler frames above `frame`, which keeps none of the caller's registers.
-__attribute__((naked, used)) void UnwindTo(GuardFrame*) {
+} // namespace
+
+// The system's unwind keeps none of the caller's registers.
+__attribute__((naked, used)) void UnwindHandlerFrames(void*, void*) noexcept {
     __asm__ volatile("pushl %ebp\n\t"
                      "movl %esp, %ebp\n\t"
                      "pushl %ebx\n\t"
                      "pushl %esi\n\t"
                      "pushl %edi\n\t"
                      "pushl $0\n\t"
-                     "pushl $0\n\t"
+                     "pushl 12(%ebp)\n\t"
                      "pushl $1f\n\t"
                      "pushl 8(%ebp)\n\t"
                      "call *__imp__RtlUnwind@16\n"
@@ -215,6 +217,8 @@ __attribute__((naked, used)) void UnwindTo(GuardFrame*) {
                      "popl %ebp\n\t"
                      "ret");
 }
+
+namespace {
 
 __attribute__((noinline)) bool CallCatching(void (*step)(void*), void* context, TStepFailure& failure) {
     try {
@@ -240,7 +244,7 @@ extern "C" EXCEPTION_DISPOSITION __cdecl jovStepGuardHandler(EXCEPTION_RECORD* r
     frame->Failure->Address = reinterpret_cast<uint32_t>(record->ExceptionAddress);
     for (DWORD i = 0; i < 2 && i < record->NumberParameters; ++i)
         frame->Failure->Information[i] = static_cast<uint32_t>(record->ExceptionInformation[i]);
-    UnwindTo(frame);
+    UnwindHandlerFrames(frame, nullptr);
     frame->KeepReleases();
     __builtin_longjmp(frame->Jump, 1);
 }

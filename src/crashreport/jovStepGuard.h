@@ -49,6 +49,11 @@ bool HoldsHeapLock() noexcept;
 // would leave every later allocation of the program waiting.
 void LeaveHeapLocks() noexcept;
 
+// Runs the termination handlers of the handler frames above `frame` on the calling thread's chain, the
+// innermost first, and takes those frames off it. They are told of `record` (an exception record; nil: an
+// unwind of its own).
+void UnwindHandlerFrames(void* frame, void* record) noexcept;
+
 struct GuardFrame;
 
 // A resource held on the stack that the innermost guard of this thread gives back when its step faults

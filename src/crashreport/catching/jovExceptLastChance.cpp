@@ -49,6 +49,35 @@ DWORD WINAPI ReportOverflow(void* parameter) {
     return 0;
 }
 
+// The thread's outermost handler frame, which the system set up where the thread starts; the exception
+// came to this filter through it. Nil when the chain does not lead there through the thread's own stack:
+// an unwind along a broken chain would fault again.
+void* OutermostHandlerFrame() {
+    struct Record {
+        uintptr_t Next;
+        uintptr_t Handler;
+    };
+    uintptr_t at, base, limit;
+    __asm__ volatile("movl %%fs:0, %0\n\tmovl %%fs:4, %1\n\tmovl %%fs:8, %2"
+                     : "=r"(at), "=r"(base), "=r"(limit));
+    for (;;) {
+        Record record;
+        if (at < limit || at > base - sizeof record || at % 4 ||
+            !SafeReadMemory(reinterpret_cast<const void*>(at), &record, sizeof record))
+            return nullptr;
+        if (record.Next == ~uintptr_t{0}) return reinterpret_cast<void*>(at);
+        if (record.Next <= at) return nullptr;
+        at = record.Next;
+    }
+}
+
+// The thread never goes back to the frames between the fault and its start: they give back what they hold
+// (their termination handlers run) before it is reported and ends, so that no other thread waits for a
+// lock held by a thread that is gone.
+void UnwindFailedFrames(EXCEPTION_RECORD& record) {
+    if (void* outermost = OutermostHandlerFrame()) UnwindHandlerFrames(outermost, &record);
+}
+
 [[noreturn]] void EndFailedThread() {
     SetThreadName(GetCurrentThreadId(), "");
     // The program goes on: a heap this thread faulted in must not stay locked for all the others.
@@ -102,6 +131,8 @@ LONG WINAPI ThreadLastChanceHandler(EXCEPTION_POINTERS* pointers) {
         ThreadNamingHandler(pointers);
         return EXCEPTION_CONTINUE_EXECUTION;
     }
+    // An overflowed stack has no room left for the handlers.
+    if (record.ExceptionCode != StackOverflowCode) UnwindFailedFrames(*pointers->ExceptionRecord);
     if (GetCurrentThreadId() == CrashWorkerThreadId()) {
         // Nothing is reported from inside a report.
         ReplaceFailedWorker();
