@@ -308,10 +308,13 @@ void QueueCrashRequest(bool frozen, const TExceptionRef* exception, const void* 
         HANDLE event = nullptr, workerEvent = nullptr;
         if (!MustReportInline() && pipeWrite) {
             event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-            pending.setEvent(event);
             if (event && !DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &workerEvent, 0,
-                                          FALSE, DUPLICATE_SAME_ACCESS))
-                workerEvent = nullptr;
+                                          FALSE, DUPLICATE_SAME_ACCESS)) {
+                // The worker could not tell this thread its report is done: it is made here instead.
+                CloseHandle(event);
+                event = nullptr;
+            }
+            pending.setEvent(event);
         }
         const bool mainThread = callingThread == CrashState().MainThreadId;
         if (workerEvent && mainThread) {
@@ -352,7 +355,7 @@ void QueueCrashRequest(bool frozen, const TExceptionRef* exception, const void* 
                 CloseHandle(workerEvent);
                 Release(data);
             }
-        } else if (!event) {
+        } else {
             ProcessCrashRequest(request);
             done = true;
         }
