@@ -111,8 +111,10 @@ void AcceptRestartHandoff() {
 }
 
 void StartCrashReporter(bool isMainModule) {
+    // A second start keeps what the first added to the running settings.
+    if (state.Started) return;
     running = ProgramCrashSettings;
-    if (!StartsAnything(running) || state.Started) return;
+    if (!StartsAnything(running)) return;
     state.Started = true;
     HMODULE self = ModuleOfAddress(reinterpret_cast<const void*>(&StartCrashReporter));
     state.IsMainModule = isMainModule || self == GetModuleHandleA(nullptr);
