@@ -473,10 +473,14 @@ LRESULT TOstrelMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_NCHITTEST:
         return core::MainFormHitTest(int(TStyleForm::handleMessage(message, wParam, lParam)), Docking());
     case WM_WINDOWPOSCHANGING:
+        // The bar's rectangle is the shell's: another program's move or size would leave the window off
+        // its own strip.
         if (Docking() && AppBarRegistered()) {
             auto& position = *reinterpret_cast<WINDOWPOS*>(lParam);
             position.x = placement_.left;
             position.y = placement_.top;
+            position.cx = placement_.right - placement_.left;
+            position.cy = placement_.bottom - placement_.top;
         }
         break;
     case WM_SYSCOMMAND:

@@ -309,6 +309,125 @@ TEST(MainBar, FollowsTheShellWhenABarAboveItGoes) {
     EXPECT_EQ(base + (r.bottom - r.top), TopBarsBottom()) << "the bar moved with the window";
 }
 
+// True while the window's thread moves or sizes it in the system's loop (caption or border dragged, the
+// system menu's Move or Size).
+bool InMoveSize(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndMoveSize == window;
+}
+
+// The real mouse's left button held down, let go however the test ends.
+class LeftButtonHeld {
+public:
+    LeftButtonHeld() : held_(Send(MOUSEEVENTF_LEFTDOWN)) {}
+    ~LeftButtonHeld() { release(); }
+    LeftButtonHeld(const LeftButtonHeld&) = delete;
+    LeftButtonHeld& operator=(const LeftButtonHeld&) = delete;
+    bool held() const { return held_; }
+    void release() {
+        if (held_) held_ = !Send(MOUSEEVENTF_LEFTUP);
+    }
+
+private:
+    static bool Send(DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flags;
+        return SendInput(1, &input, sizeof input) == 1;
+    }
+    bool held_;
+};
+
+// Docked, the window keeps the bar's place and size whatever tries to move or size it: another program's
+// calls, its caption or border dragged, the system menu's Move.
+TEST(MainBar, NeitherMovesNorResizesWhileDocked) {
+    const LONG base = TopBarsBottom();
+    WriteProgramSettings();
+    const DWORD on = 1;
+    WriteProgramSetting("AppBarDocking", REG_DWORD, &on, sizeof on);
+    Program p;
+    ASSERT_TRUE(p.started());
+    auto rect = [&] {
+        RECT r{};
+        GetWindowRect(p.main, &r);
+        return r;
+    };
+    // Only the window is watched meanwhile: a bar of the test's own coming and going makes the shell tell
+    // every bar to place itself again, which would put a moved window back.
+    ASSERT_TRUE(WaitFor([&] { return rect().top == base; })) << rect().top;
+    p.WaitIdle();
+    const RECT docked = rect();
+    auto describe = [](const RECT& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    auto stays = [&] {
+        const RECT now = rect();
+        return EqualRect(&now, &docked) != FALSE;
+    };
+    const LONG height = docked.bottom - docked.top;
+    const POINT caption{(docked.left + docked.right) / 2,
+                        docked.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    const POINT border{docked.right - 2, docked.top + height / 2};
+    const POINT moved{caption.x - 150, caption.y + 120}, narrowed{border.x - 200, border.y};
+
+    enum class Way { Call, CallWithSize, Caption, Border, MenuMove };
+    const struct {
+        const char* name;
+        Way way;
+    } cases[] = {
+        {"another program's SetWindowPos", Way::Call},
+        {"another program's MoveWindow with another size", Way::CallWithSize},
+        {"the caption dragged", Way::Caption},
+        {"the right border dragged", Way::Border},
+        {"the system menu's Move and the mouse", Way::MenuMove},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.way) {
+        case Way::Call:
+            SetWindowPos(p.main, nullptr, docked.left + 100, docked.top + 150, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        case Way::CallWithSize:
+            MoveWindow(p.main, docked.left + 100, docked.top + 150, 700, height + 40, TRUE);
+            break;
+        case Way::Caption:
+        case Way::Border: {
+            const bool onCaption = c.way == Way::Caption;
+            ASSERT_TRUE(MoveCursorTo(onCaption ? caption : border));
+            LeftButtonHeld button;
+            ASSERT_TRUE(button.held());
+            if (onCaption) {
+                EXPECT_TRUE(WaitFor([&] { return InMoveSize(p.main); }, 5000)) << "the drag began";
+            }
+            MoveCursorTo(onCaption ? moved : narrowed);
+            EXPECT_TRUE(HoldsFor(stays, 1000)) << "while dragged: " << describe(rect());
+            button.release();
+            EXPECT_TRUE(WaitFor([&] { return !InMoveSize(p.main); }, 5000)) << "the drag ended";
+            break;
+        }
+        case Way::MenuMove:
+            PostMessageA(p.main, WM_SYSCOMMAND, SC_MOVE, 0);
+            EXPECT_TRUE(WaitFor([&] { return InMoveSize(p.main); }, 5000)) << "the loop began";
+            MoveCursorTo(moved);
+            EXPECT_TRUE(HoldsFor(stays, 1000)) << "while in the loop: " << describe(rect());
+            PostMessageA(p.main, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            EXPECT_TRUE(WaitFor([&] { return !InMoveSize(p.main); }, 5000)) << "the loop ended";
+            break;
+        }
+        p.WaitIdle();
+        EXPECT_TRUE(stays()) << describe(rect()) << " instead of " << describe(docked);
+        // Back to the bar's place for the next way, had this one moved it.
+        if (!stays()) {
+            PostMessageA(p.main, WM_APPBARNOTIFY, ABN_POSCHANGED, 0);
+            ASSERT_TRUE(WaitFor(stays, 5000)) << describe(rect());
+        }
+    }
+    EXPECT_EQ(base + height, TopBarsBottom()) << "the bar's own strip";
+}
+
 // Whether Ctrl+F10, the stored hot key, is free: the program holds it when it registered it.
 bool HotKeyFree() {
     const bool free = RegisterHotKey(nullptr, 0xB00, MOD_CONTROL, VK_F10);
