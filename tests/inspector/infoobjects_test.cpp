@@ -312,7 +312,7 @@ TEST(ThreadInfo, TimesOfAThreadOfOurs) {
     const auto ticksOf = [](const FILETIME& t) {
         return (std::int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
-    const std::int64_t sinceMs = (ticksOf(now) - ticksOf(creation)) / 10000 % (24 * 3600000ll);
+    const std::int64_t sinceMs = (ticksOf(now) - ticksOf(creation)) / 10000;
     EXPECT_NEAR(double(((h * 60 + m) * 60 + s) * 1000 + ms), double(sinceMs), 2000.0) << elapsed;
     TThreadInfoObject gone;
     gone.SetID(Value::UInt32(0xFFFFFFF0u));

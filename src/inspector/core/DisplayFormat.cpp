@@ -24,8 +24,9 @@ std::string FormatCimDateTime(const std::string& cimText) {
 std::string FormatDurationTicks(std::int64_t ticks) {
     if (ticks < 0) return TextUnavailable;
     const std::int64_t ms = ticks / 10000;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2d:%.2d:%.2d:%.4d", static_cast<int>(ms / 3600000 % 24),
+    char buffer[48];
+    // Hours go on past a day: a wrap would show a thread three days old as two hours.
+    std::snprintf(buffer, sizeof buffer, "%.2lld:%.2d:%.2d:%.4d", static_cast<long long>(ms / 3600000),
                   static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
                   static_cast<int>(ms % 1000));
     return buffer;

@@ -11,7 +11,8 @@ std::string FormatRect(std::int32_t left, std::int32_t top, std::int32_t right, 
 // unchanged.
 std::string FormatCimDateTime(const std::string& cimText);
 
-// "HH:MM:SS:mmmm" of a count of 100 ns units; whole days wrap. "(Unavailable)" for a negative count.
+// "HH:MM:SS:mmmm" of a count of 100 ns units, the hours counted past 24. "(Unavailable)" for a negative
+// count.
 std::string FormatDurationTicks(std::int64_t ticks);
 
 // Column formatters. A text that is no number (such as a placeholder) is shown as it is.

@@ -137,12 +137,13 @@ TEST(DisplayFormat, Durations) {
         const char* expected;
     } cases[] = {
         {fw::Value::Int64(15000000), "00:00:01:0500"},
-        {fw::Value::Int64(864000000000ll), "00:00:00:0000"},         // exactly one day wraps
-        {fw::Value::Int64(864000000000ll - 10000), "23:59:59:0999"}, // a millisecond before
-        {fw::Value::Int64(864000000000ll + 36000000000ll), "01:00:00:0000"},
+        {fw::Value::Int64(864000000000ll - 10000), "23:59:59:0999"}, // a millisecond short of a day
+        {fw::Value::Int64(864000000000ll), "24:00:00:0000"},         // the hours go on past a day
+        {fw::Value::Int64(((74 * 60 + 5) * 60 + 10) * 10000000ll), "74:05:10:0000"},
+        {fw::Value::Int64(((123 * 60 + 4) * 60 + 5) * 10000000ll + 60000), "123:04:05:0006"},
         {fw::Value("15000000"), "00:00:01:0500"}, // WMI's decimal text
         {fw::Value::Int64(-1), "(Unavailable)"},
-        {fw::Value::Int64(INT64_MAX), "02:48:05:0477"},
+        {fw::Value::Int64(INT64_MAX), "256204778:48:05:0477"},
         {fw::Value("(Unavailable)"), "(Unavailable)"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.value), c.expected) << c.value.toText();
