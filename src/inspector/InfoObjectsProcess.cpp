@@ -307,8 +307,8 @@ bool TProcessInfoObject::ProcessHasEnded(DWORD waitMs) {
 
 bool TProcessInfoObject::TerminateProcessInfo() {
     if (fw::applicationMessageBox("Are you sure you want to terminate this process?", "Terminate process",
-                                  MB_YESNO | MB_ICONQUESTION) == IDNO)
-        return false;
+                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false; // only a plain Yes ends a process: a box that failed to show answers nothing
     std::string errorText;
     if (WbemObject) {
         try {
@@ -339,13 +339,15 @@ bool TProcessInfoObject::TerminateProcessInfo() {
         showError(errorText);
         return false;
     }
-    if (!TerminateProcess(process.get(), 0)) {
+    const bool refused = !TerminateProcess(process.get(), 0);
+    if (refused) {
         const DWORD error = GetLastError();
         // One that ended by itself meanwhile refuses to be ended again: no failure to report.
         if (!ProcessHasEnded(0)) showError(fw::sysErrorMessage(error));
     }
     process.reset();
-    if (ProcessHasEnded(TerminateWaitMs)) return true;
+    // Nothing is ending a process that refused: waiting for it would only hold the user's input.
+    if (ProcessHasEnded(refused ? 0 : TerminateWaitMs)) return true;
     showError("Unable to terminate process");
     return false;
 }

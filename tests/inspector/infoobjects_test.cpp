@@ -3,7 +3,9 @@
 #include "fakes/FakeMessageBoxes.h"
 #include "fakes/FakeWmi.h"
 #include "framework/Exceptions.h"
+#include "framework/OleException.h"
 #include "helpers/ChildProcess.h"
+#include "support/ImportPatch.h"
 
 #include "helpers/ValuePrinter.h"
 
@@ -402,6 +404,8 @@ private:
 TEST(ProcessInfo, TerminateFlow) {
     const TerminateCase cases[] = {
         {"answer no", IDNO, true, 0, false, true, false, true, {}},
+        {"box closed", IDCANCEL, true, 0, true, true, false, true, {}},
+        {"box failed to show", 0, true, 0, true, true, false, true, {}},
         {"wmi ends it", IDYES, true, 0, true, true, true, false, {}},
         {"wmi denied, cannot open", IDYES, true, 2, false, false, false, true, {"Access denied"}},
         {"wmi says done, process survives",
@@ -455,7 +459,7 @@ TEST(ProcessInfo, TerminateFlow) {
             EXPECT_EQ(boxes.shown[i + 1].caption, "Error");
             EXPECT_EQ(boxes.shown[i + 1].type, UINT(MB_ICONERROR));
         }
-        if (c.answer == IDNO) {
+        if (c.answer != IDYES) {
             EXPECT_TRUE(instance->calls.empty());
         }
         if (c.wmiMethod && c.answer == IDYES) {
@@ -508,6 +512,33 @@ TEST(ProcessInfo, TerminatingAProcessThatHasEnded) {
         ASSERT_GE(ending.shown.size(), 1u);
         for (size_t i = 1; i < ending.shown.size(); ++i) ADD_FAILURE() << ending.shown[i].text;
     }
+}
+
+BOOL WINAPI RefusingTerminate(HANDLE, UINT) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// The system refused: both failures are told at once, with no wait for an end nothing is bringing.
+TEST(ProcessInfo, ARefusedTerminationIsReportedWithoutWaiting) {
+    SleeperProcess child;
+    ASSERT_TRUE(child.started());
+    fake::MessageBoxes boxes(IDYES);
+    TProcessInfoObject process;
+    process.SetID(Value::UInt32(child.id()));
+    DWORD took = 0;
+    {
+        ImportPatch refusing("kernel32.dll", "TerminateProcess", reinterpret_cast<void*>(&RefusingTerminate));
+        ASSERT_TRUE(refusing.installed());
+        const DWORD start = GetTickCount();
+        EXPECT_FALSE(process.TerminateProcessInfo());
+        took = GetTickCount() - start;
+    }
+    EXPECT_TRUE(child.alive());
+    EXPECT_LT(took, TProcessInfoObject::TerminateWaitMs / 2);
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[1].text, fw::sysErrorMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(boxes.shown[2].text, "Unable to terminate process");
 }
 
 // A process that outlives its terminate keeps our thread in the exit check for the whole wait: its
