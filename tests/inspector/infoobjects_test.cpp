@@ -209,6 +209,48 @@ TEST(ProcessInfo, UnopenableProcessGivesPlaceholders) {
         EXPECT_EQ(process.ReadProperty(name), Value("(Unavailable)")) << name;
 }
 
+// What the system answers about the open process, played through its import entries.
+struct GuiAndAffinityAnswers {
+    DWORD gdi, user, error;
+    DWORD_PTR processMask, systemMask;
+} playedAnswers;
+
+DWORD WINAPI PlayedGuiResources(HANDLE, DWORD which) {
+    if (playedAnswers.error) SetLastError(playedAnswers.error); // else the caller's own last error stays
+    return which == GR_GDIOBJECTS ? playedAnswers.gdi : which == GR_USEROBJECTS ? playedAnswers.user : 99;
+}
+
+BOOL WINAPI PlayedAffinity(HANDLE, PDWORD_PTR processMask, PDWORD_PTR systemMask) {
+    *processMask = playedAnswers.processMask;
+    *systemMask = playedAnswers.systemMask;
+    return TRUE;
+}
+
+TEST(ProcessInfo, GuiCountsAndAffinityMasksOfAnOpenProcess) {
+    TProcessInfoObject process;
+    process.SetID(Value::UInt32(GetCurrentProcessId()));
+    ASSERT_TRUE(process.ProcessHandle);
+    ImportPatch gui("user32.dll", "GetGuiResources", reinterpret_cast<void*>(&PlayedGuiResources));
+    ImportPatch affinity("kernel32.dll", "GetProcessAffinityMask", reinterpret_cast<void*>(&PlayedAffinity));
+    ASSERT_TRUE(gui.installed() && affinity.installed());
+    struct Case {
+        GuiAndAffinityAnswers answers;
+        Value gdi, user;
+    } const cases[] = {
+        {{11, 22, 0, 0x5, 0xF}, Value::UInt32(11), Value::UInt32(22)},
+        {{0, 0, 0, 0x1, 0x3}, Value::UInt32(0), Value::UInt32(0)}, // a console process owns none
+        {{0, 0, ERROR_INVALID_HANDLE, 0x2, 0x2}, Value("(Unavailable)"), Value("(Unavailable)")},
+    };
+    for (const Case& c : cases) {
+        playedAnswers = c.answers;
+        SetLastError(ERROR_FILE_NOT_FOUND); // left over from an earlier call
+        EXPECT_EQ(process.ReadProperty("GDIObjects"), c.gdi) << c.answers.gdi;
+        EXPECT_EQ(process.ReadProperty("UserObjects"), c.user) << c.answers.user;
+        EXPECT_EQ(process.ReadProperty("ProcessAffinity"), Value::UInt32(c.answers.processMask));
+        EXPECT_EQ(process.ReadProperty("SystemAffinity"), Value::UInt32(c.answers.systemMask));
+    }
+}
+
 TEST(ThreadInfo, StatesWaitReasonsAndAddresses) {
     struct Case {
         Value state, reason;

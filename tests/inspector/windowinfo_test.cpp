@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/Handles.h"
 #include "helpers/ChildProcess.h"
+#include "support/ImportPatch.h"
 
 #include "helpers/ValuePrinter.h"
 
@@ -113,6 +114,38 @@ TEST_F(Windows, PropertiesOfOurOwnWindows) {
     std::string desktopClass = TWindowInfoObject(GetDesktopWindow()).ReadClassName().toText();
     EXPECT_GT(desktopClass.size(), 10u);
     EXPECT_EQ(desktopClass.substr(desktopClass.size() - 10), " (Desktop)");
+}
+
+HANDLE WINAPI GuardedProcess(DWORD, BOOL, DWORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+char shortModulePath[MAX_PATH];
+
+DWORD WINAPI ShortModuleName(HANDLE, HMODULE, LPSTR path, DWORD size) {
+    lstrcpynA(path, shortModulePath, static_cast<int>(size));
+    return static_cast<DWORD>(lstrlenA(path));
+}
+
+// The class's module as the owner's process names it: not at all when that process is guarded, in the
+// long form when the process gives the short one.
+TEST_F(Windows, ClassModuleOfAGuardedProcessAndOfAShortPath) {
+    TWindowInfoObject info(top);
+    const Value module = handleValue(reinterpret_cast<HWND>(GetModuleHandleA(nullptr)));
+    {
+        ImportPatch guarded("kernel32.dll", "OpenProcess", reinterpret_cast<void*>(&GuardedProcess));
+        ASSERT_TRUE(guarded.installed());
+        EXPECT_EQ(info.ReadClassModule(), Value("(Unavailable)"));
+        EXPECT_EQ(info.ReadClassInstanceHandle(), module);
+    }
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    ASSERT_NE(GetShortPathNameA(exe, shortModulePath, MAX_PATH), 0u);
+    ASSERT_STRNE(shortModulePath, exe) << "the test's own file name is longer than 8.3";
+    ImportPatch shortName("psapi.dll", "GetModuleFileNameExA", reinterpret_cast<void*>(&ShortModuleName));
+    ASSERT_TRUE(shortName.installed());
+    EXPECT_EQ(info.ReadClassModule(), Value(std::string(exe)));
 }
 
 TEST_F(Windows, IconsAndRectangles) {
