@@ -135,7 +135,9 @@ void TProcessInfoForm::FillServices() {
                                                  std::to_string(ProcessID()));
         while (auto object = services ? services->next() : nullptr) {
             TServiceInfoObject service(object);
-            BuildNodeData(ServiceTree.AllKindSettings(), service, ServiceTree.AddChild(nullptr)->data);
+            TNodeData& row = ServiceTree.AddChild(nullptr)->data;
+            row.Kind = service.Kind;
+            BuildNodeData(ServiceTree.AllKindSettings(), service, row);
         }
     } catch (...) {
         ServiceTree.Clear();

@@ -184,6 +184,7 @@ void TWindowInfoForm::FillChildTree() {
         for (HWND child : search.children) {
             TOstrelTreeview::Node* node = ChildTree.AddChild(row);
             TWindowInfoObject childInfo(child);
+            node->data.Kind = childInfo.Kind;
             BuildNodeData(ChildTree.AllKindSettings(), childInfo, node->data);
             addChildren(child, node);
         }

@@ -13,6 +13,7 @@
 #include "framework/Application.h"
 #include "framework/ComPtr.h"
 #include "framework/OleException.h"
+#include "framework/Wmi.h"
 #include "support/ListFakes.h"
 #include "support/Screenshot.h"
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -457,7 +459,11 @@ TEST_F(Details, ServicesOfAProcessAndTheServiceWindow) {
     sources.wmi->objects[TServiceInfoObject::ObjectPath("Stopped")] = stopped;
 
     auto process = std::make_unique<TProcessInfoForm>(id, sources);
-    EXPECT_EQ(1, process->ServiceTree.VisibleRowCount());
+    TOstrelTreeview& tree = process->ServiceTree;
+    ASSERT_EQ(1, tree.VisibleRowCount());
+    const std::vector<std::string> cells = {"FakeSvc", "Fake service", TextUnavailable, "True"};
+    for (int column = 0; column < tree.ColumnCount(); ++column)
+        EXPECT_EQ(cells.at(column), ListViewItemText(tree.handle(), 0, column)) << column;
 
     auto service = std::make_unique<TServiceInfoForm>("FakeSvc", sources);
     EXPECT_EQ("FakeSvc", TextOf(service->laName));
@@ -467,8 +473,68 @@ TEST_F(Details, ServicesOfAProcessAndTheServiceWindow) {
     EXPECT_TRUE(service->laProcessID->IsLink());
     Picture(*service, "detail_service_info");
 
+    // What changes with the service's state follows each refresh.
+    sources.wmi->objects[TServiceInfoObject::ObjectPath("FakeSvc")] =
+        fake::object({{"Name", fw::Value("FakeSvc")},
+                      {"State", fw::Value("Stop Pending")},
+                      {"Started", fw::Value::Bool(false)},
+                      {"CheckPoint", fw::Value::UInt32(3)},
+                      {"Status", fw::Value("Degraded")}});
+    service->RefreshClick();
+    const std::pair<HWND, std::string> changed[] = {{service->laState, "Stop Pending"},
+                                                    {service->laStarted, "False"},
+                                                    {service->laCheckPoint, "3"},
+                                                    {service->laStatus, "Degraded"}};
+    for (const auto& [field, text] : changed) EXPECT_EQ(text, TextOf(field));
+
     auto none = std::make_unique<TServiceInfoForm>("Stopped", sources);
     EXPECT_FALSE(none->laProcessID->IsLink());
+}
+
+// A process of the system that hosts services: its Service page shows each of them with WMI's values in
+// every column, under the service icon.
+TEST_F(Details, TheServicePageOfAHostProcessShowsItsServices) {
+    fw::ComInit com;
+    auto wmi = fw::wmi::connectLocal();
+    DWORD host = 0;
+    auto all = wmi->execQuery("SELECT * FROM Win32_Service");
+    while (auto service = all->next()) {
+        fw::Value id;
+        std::int64_t n = 0;
+        if (service->get("ProcessId", id) && id.toInt64(n) && n != 0) {
+            host = DWORD(n);
+            break;
+        }
+    }
+    ASSERT_NE(0u, host) << "no service runs";
+    std::map<std::string, std::shared_ptr<fw::wmi::Object>> hosted;
+    auto services = wmi->execQuery("SELECT * FROM Win32_Service WHERE ProcessId = " + std::to_string(host));
+    while (auto service = services->next()) {
+        fw::Value name;
+        service->get("Name", name);
+        hosted[name.toText()] = service;
+    }
+
+    auto form = std::make_unique<TProcessInfoForm>(host, SystemSources());
+    TOstrelTreeview& tree = form->ServiceTree;
+    ASSERT_EQ(int(hosted.size()), tree.VisibleRowCount()) << "process " << host;
+    for (int i = 0; i < tree.VisibleRowCount(); ++i) {
+        const TOstrelTreeview::Node& row = *tree.VisibleRow(i);
+        const std::string name = row.data.KeyValue().toText();
+        ASSERT_TRUE(hosted.count(name)) << name;
+        for (int column = 0; column < tree.ColumnCount(); ++column) {
+            const std::string shown = ListViewItemText(tree.handle(), i, column);
+            EXPECT_FALSE(shown.empty()) << name << ", column " << column;
+            // Where WMI has the value, the cell shows it as it is; elsewhere the placeholder stands.
+            fw::Value value;
+            if (hosted[name]->get(tree.KindSettings(column)[ltServices]->name, value) && !value.isNull())
+                EXPECT_EQ(value.toText(), shown) << name << ", column " << column;
+        }
+        EXPECT_EQ(int(ltServices), tree.ImageIndex(row, tree.MainColumn())) << name;
+    }
+    form->show();
+    ClickTab(*form, TProcessInfoForm::pgService);
+    Picture(*form, "detail_process_services");
 }
 
 TEST_F(Details, ThreadInfoFromWmi) {
