@@ -7,8 +7,10 @@
 #include "ResourceIds.h"
 #include "framework/Application.h"
 #include "framework/MessageBox.h"
+#include "framework/OleException.h"
 
 #include <commctrl.h>
+#include <wbemcli.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +26,13 @@ constexpr int Gap = 4;              // between a caption and its value
 constexpr int FirstValueWidth = 96; // a first-column value of a two-column row
 constexpr int ColumnGap = 12;       // between the two columns
 constexpr UINT_PTR EscapeSubclassId = 0x1E5C;
+
+// Whether a failed refresh means the object is gone: WMI found no such instance, or the object itself
+// found none. Any other WMI failure (a lost connection, say) leaves the object's fate open.
+bool SaysGone(const std::exception& e) {
+    const auto* ole = dynamic_cast<const fw::EOleException*>(&e);
+    return !ole || ole->code() == HRESULT(WBEM_E_NOT_FOUND);
+}
 
 HFONT GuiFont() {
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -368,7 +377,8 @@ void TInfoForm::RefreshClick() {
         // A gone object fails on every tick: the timer stops, and the user hears of it once.
         SetAutoUpdate(false);
         if (refreshFailure_.Failed())
-            fw::messageBox(handle(), goneText_.empty() ? e.what() : goneText_, "Error", MB_OK | MB_ICONERROR);
+            fw::messageBox(handle(), goneText_.empty() || !SaysGone(e) ? e.what() : goneText_, "Error",
+                           MB_OK | MB_ICONERROR);
     } catch (...) {
         SetAutoUpdate(false);
         if (refreshFailure_.Failed())

@@ -399,14 +399,30 @@ TEST_F(Details, ProcessInfoFromWmiAndAGoneProcessReportedOnce) {
     EXPECT_EQ(FormatDurationTicks(30000000), TextOf(form->ChangingFields[1]));
     EXPECT_EQ(FormatDurationTicks(650000000), TextOf(form->ChangingFields[2]));
 
-    sources.wmi->objects.clear();
-    form->SetAutoUpdate(true);
-    form->RefreshClick();
-    form->RefreshClick();
-    ASSERT_EQ(1u, boxes.shown.size());
-    EXPECT_EQ("The process with ID " + FormatNumber(id) + " doesn't exist anymore.", boxes.shown[0].text);
-    EXPECT_FALSE(form->TimerRunning());
-    EXPECT_FALSE(form->AutoUpdate());
+    // Only a process that WMI no longer finds is reported gone; WMI failing otherwise speaks for itself.
+    // Either is reported once and stops the auto-update; a refresh that works again re-arms the report.
+    const std::string path = "Win32_Process.Handle=\"" + std::to_string(id) + "\"";
+    const struct {
+        HRESULT failure;
+        std::string text;
+    } failures[] = {
+        {HRESULT(WBEM_E_TRANSPORT_FAILURE),
+         fw::EOleException(HRESULT(WBEM_E_TRANSPORT_FAILURE), "WMI Get " + path).what()},
+        {HRESULT(WBEM_E_NOT_FOUND), "The process with ID " + FormatNumber(id) + " doesn't exist anymore."},
+    };
+    for (const auto& f : failures) {
+        sources.wmi->failingGets.clear();
+        form->RefreshClick();
+        boxes.shown.clear();
+        sources.wmi->failingGets[path] = f.failure;
+        form->SetAutoUpdate(true);
+        form->RefreshClick();
+        form->RefreshClick();
+        ASSERT_EQ(1u, boxes.shown.size()) << f.text;
+        EXPECT_EQ(f.text, boxes.shown[0].text);
+        EXPECT_FALSE(form->TimerRunning()) << f.text;
+        EXPECT_FALSE(form->AutoUpdate()) << f.text;
+    }
 }
 
 TEST_F(Details, BindFailuresTellTheUserAndNoWindowRemains) {
