@@ -53,39 +53,60 @@ HWND OpenMainFormDetails(Program& p, HWND list) {
     return nullptr;
 }
 
-// A press on a button that the user thinks better of: released off it. Esc then closes the window,
-// whichever window was active before the press.
+// Shows a page of a detail window as a click on its tab does.
+bool ShowPage(Program& p, HWND details, int page) {
+    HWND tabs = FindWindowExA(details, nullptr, WC_TABCONTROLA, nullptr);
+    testing_support::Remote remote(p.ostrel.id(), sizeof(RECT));
+    RECT tab{};
+    if (!SendMessageA(tabs, TCM_GETITEMRECT, page, reinterpret_cast<LPARAM>(remote.at(0)))) return false;
+    remote.read(0, &tab, sizeof tab);
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(tabs, WM_LBUTTONUP, 0, at);
+    return WaitFor([&] { return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == page; });
+}
+
+// A press on a button that the user thinks better of: released off it, inside the window or below it.
+// Esc then closes the window, whichever window was active before the press.
 TEST_F(DetailRoad, EscClosesTheWindowAfterAPressOnAButtonWasReleasedOffIt) {
     Program p;
     ASSERT_TRUE(p.main);
     HWND list = p.OpenList(0, "1 Window List");
     ASSERT_TRUE(list);
-    enum Press { RefreshButton, CloseButton, MinimizeButton };
-    const char* const names[] = {"Refresh", "close", "minimize"};
+    enum Press { RefreshButton, CloseButton, MinimizeButton, CoderButton };
+    const char* const names[] = {"Refresh", "close", "minimize", "FindWindow-Coder"};
     const struct {
         Press press;
         bool listActive; // the window list was the active window when the press came
-    } cases[] = {{RefreshButton, false}, {CloseButton, true}, {MinimizeButton, true}, {CloseButton, false}};
+        bool below;      // released below the window's bottom edge, not inside it
+    } cases[] = {{RefreshButton, false, false}, {CloseButton, true, false}, {MinimizeButton, true, false},
+                 {CloseButton, false, false},   {CoderButton, false, true}, {CoderButton, true, true},
+                 {RefreshButton, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << names[c.press] << " button" << (c.listActive ? ", the list active" : ""));
+                     << names[c.press] << " button" << (c.listActive ? ", the list active" : "")
+                     << (c.below ? ", released below the window" : ""));
         HWND details = OpenMainFormDetails(p, list);
         ASSERT_TRUE(details);
         // Apart, so that the active one covers nothing of the other.
         SetWindowPos(list, nullptr, 0, 660, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(details, nullptr, 300, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int windowsPage = 3;
+        if (c.press == CoderButton) ASSERT_TRUE(ShowPage(p, details, windowsPage));
         HWND active = c.listActive ? list : details;
         SetForegroundWindow(active);
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == active; }));
 
-        RECT client;
+        RECT client, window;
         GetClientRect(details, &client);
+        GetWindowRect(details, &window);
         POINT off{client.right / 2, client.bottom / 2};
         ClientToScreen(details, &off);
+        if (c.below) off.y = window.bottom + 30;
         POINT on{};
-        if (c.press == RefreshButton) {
+        if (c.press == RefreshButton || c.press == CoderButton) {
             RECT r;
-            GetWindowRect(FindWindowExA(details, nullptr, "Button", "Refresh"), &r);
+            GetWindowRect(FindWindowExA(details, nullptr, "Button", names[c.press]), &r);
             on = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         } else {
             on = CaptionButtonPoint(details, c.press == CloseButton ? core::cbClose : core::cbMinimize);
@@ -106,7 +127,7 @@ TEST_F(DetailRoad, EscClosesTheWindowAfterAPressOnAButtonWasReleasedOffIt) {
                 SetCursorPos(off.x, off.y);
                 POINT now{};
                 GetCursorPos(&now);
-                return std::abs(now.x - on.x) + std::abs(now.y - on.y) > 40;
+                return c.below ? now.y > window.bottom : std::abs(now.x - on.x) + std::abs(now.y - on.y) > 40;
             },
             5000);
         ASSERT_TRUE(button(MOUSEEVENTF_LEFTUP));
