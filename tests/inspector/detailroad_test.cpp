@@ -7,8 +7,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 using testing_support::Hex;
@@ -145,6 +147,36 @@ TEST_F(DetailRoad, EscClosesTheWindowAfterAPressOnAButtonWasReleasedOffIt) {
         if (IsWindow(details)) PostMessageA(details, WM_CLOSE, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(details); }));
     }
+}
+
+BOOL CALLBACK CollectDirectChild(HWND child, LPARAM param) {
+    auto& children = *reinterpret_cast<std::vector<HWND>*>(param);
+    if (GetAncestor(child, GA_PARENT) == children.front()) children.push_back(child);
+    return TRUE;
+}
+
+// "FindWindow-Coder" opens the code generator on the child window the tree has focused: the first by
+// handle.
+TEST_F(DetailRoad, FindWindowCoderOpensTheGeneratorOnTheFocusedChildWindow) {
+    const int cmFindWndCoder = 152;
+    Program p;
+    ASSERT_TRUE(p.main);
+    HWND list = p.OpenList(0, "1 Window List");
+    ASSERT_TRUE(list);
+    HWND details = OpenMainFormDetails(p, list);
+    ASSERT_TRUE(details);
+    std::vector<HWND> children{p.main};
+    EnumChildWindows(p.main, CollectDirectChild, reinterpret_cast<LPARAM>(&children));
+    ASSERT_GT(children.size(), 1u);
+    const HWND first = *std::min_element(children.begin() + 1, children.end());
+
+    PostMessageA(details, WM_COMMAND, MAKEWPARAM(cmFindWndCoder, BN_CLICKED), 0);
+    HWND generator = p.ostrel.waitWindow("#32770", "1 FindWindow-Code-Generator", timeout);
+    ASSERT_TRUE(generator);
+    EXPECT_EQ(Hex(reinterpret_cast<UINT_PTR>(first)),
+              testing_support::Text(FindWindowExA(generator, nullptr, "Edit", nullptr)));
+    PostMessageA(generator, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(generator); }));
 }
 
 } // namespace
