@@ -379,9 +379,10 @@ TEST(MainBar, NeitherMovesNorResizesWhileDocked) {
     } cases[] = {
         {"another program's SetWindowPos", Way::Call},
         {"another program's MoveWindow with another size", Way::CallWithSize},
+        // Before the drags: a release of theirs still queued would end the keyboard's move loop at once.
+        {"the system menu's Move and the mouse", Way::MenuMove},
         {"the caption dragged", Way::Caption},
         {"the right border dragged", Way::Border},
-        {"the system menu's Move and the mouse", Way::MenuMove},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
