@@ -1,14 +1,12 @@
 // A detail window of the real program, driven from outside with the mouse and the keyboard.
 #include "controls/NonClientMetrics.h"
 #include "core/CaptionLayout.h"
-#include "support/Cursor.h"
 #include "support/ProgramDriver.h"
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,12 +23,22 @@ protected:
     static void SetUpTestSuite() { testing_support::WriteProgramSettings(); }
 };
 
-// Where the keys go in the thread of `window`: its focus, else its active window.
-HWND KeyTarget(HWND window) {
+// The active, focus and capture windows of the thread of `window`.
+GUITHREADINFO ThreadState(HWND window) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus ? info.hwndFocus : info.hwndActive;
+    return info;
+}
+
+// The real mouse's left button, pressed or released at `at` (screen coordinates) after a move there.
+bool SendButton(DWORD flags, POINT at) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN));
+    return SendInput(1, &input, sizeof input) == 1;
 }
 
 // A caption button's middle, in screen coordinates, of a detail window (minimize and close buttons).
@@ -94,7 +102,9 @@ TEST_F(DetailRoad, EscClosesTheWindowAfterAPressOnAButtonWasReleasedOffIt) {
         SetWindowPos(list, nullptr, 0, 660, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(details, nullptr, 300, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         const int windowsPage = 3;
-        if (c.press == CoderButton) ASSERT_TRUE(ShowPage(p, details, windowsPage));
+        if (c.press == CoderButton) {
+            ASSERT_TRUE(ShowPage(p, details, windowsPage));
+        }
         HWND active = c.listActive ? list : details;
         SetForegroundWindow(active);
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == active; }));
@@ -113,36 +123,21 @@ TEST_F(DetailRoad, EscClosesTheWindowAfterAPressOnAButtonWasReleasedOffIt) {
         } else {
             on = CaptionButtonPoint(details, c.press == CloseButton ? core::cbClose : core::cbMinimize);
         }
-        auto button = [](DWORD flags) {
-            INPUT input{};
-            input.type = INPUT_MOUSE;
-            input.mi.dwFlags = flags;
-            return SendInput(1, &input, sizeof input) == 1;
-        };
-        // The real mouse: only a press the system delivers activates as a user's does.
-        ASSERT_TRUE(MoveCursorTo(on));
-        ASSERT_TRUE(button(MOUSEEVENTF_LEFTDOWN));
-        p.WaitIdle();
-        // Anywhere off the button will do; the echoes of the moves may hold the cursor back a while.
-        const bool moved = WaitFor(
-            [&] {
-                SetCursorPos(off.x, off.y);
-                POINT now{};
-                GetCursorPos(&now);
-                return c.below ? now.y > window.bottom : std::abs(now.x - on.x) + std::abs(now.y - on.y) > 40;
-            },
-            5000);
-        ASSERT_TRUE(button(MOUSEEVENTF_LEFTUP));
-        ASSERT_TRUE(moved);
+        // The real mouse: only a press the system delivers activates as a user's does. Press and release
+        // each carry their move: under Wine a move of its own could be put back by an earlier move's echo.
+        ASSERT_TRUE(SendButton(MOUSEEVENTF_LEFTDOWN, on));
+        ASSERT_TRUE(WaitFor([&] { return ThreadState(details).hwndCapture; }, 5000)) << "the press arrived";
+        ASSERT_TRUE(SendButton(MOUSEEVENTF_LEFTUP, off));
+        EXPECT_TRUE(WaitFor([&] { return !ThreadState(details).hwndCapture; }, 5000)) << "the release arrived";
         p.WaitIdle();
         ASSERT_TRUE(IsWindow(details) && !IsIconic(details))
             << "the press released off its button did nothing";
 
-        // Where an activation went reaches the other processes a moment later.
-        WaitFor([&] { return GetAncestor(KeyTarget(details), GA_ROOT) == details; }, 3000);
-        HWND keys = KeyTarget(details);
-        PostMessageA(keys, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-        PostMessageA(keys, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+        const GUITHREADINFO keys = ThreadState(details);
+        EXPECT_EQ(details, keys.hwndActive) << "the press activated the window";
+        const HWND target = keys.hwndFocus ? keys.hwndFocus : keys.hwndActive;
+        PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(details); }, 10000));
         if (IsWindow(details)) PostMessageA(details, WM_CLOSE, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(details); }));
