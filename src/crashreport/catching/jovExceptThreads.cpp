@@ -1,6 +1,7 @@
 #include "crashreport/catching/jovExceptThreads.h"
 
 #include "crashreport/catching/jovExceptWindowingProbe.h"
+#include "crashreport/catching/jovExceptWorker.h"
 #include "crashreport/core/CrashRequest.h"
 #include "crashreport/core/ThreadLists.h"
 #include "crashreport/jovDisAsmSafeRead.h"
@@ -265,6 +266,17 @@ void TerminateOwnThread(HANDLE thread) {
     if (!loader.owned()) return;
     HeapHold heaps;
     if (TerminateThread(thread, 0)) WaitForSingleObject(thread, 1000);
+}
+
+void StopOwnThread(HANDLE thread, void (*wake)(), DWORD graceMs) {
+    // Woken there, it would be ended part-way through an exit it cannot finish, which can leave the
+    // system's own locks held.
+    if (IsLoaderLockHeldHere()) {
+        TerminateOwnThread(thread);
+        return;
+    }
+    wake();
+    if (WaitForSingleObject(thread, graceMs) != WAIT_OBJECT_0) TerminateOwnThread(thread);
 }
 
 bool ShouldPauseThread(DWORD threadId) {

@@ -115,11 +115,9 @@ void StartFreezeWatchdog() {
 void StopFreezeWatchdog() {
     if (!watchdogThread) return;
     RemoveMessageHandler(AnswerFreezePing, pingMessage);
-    SetEvent(stopEvent);
     if (watchdogHeld) ResumeThread(watchdogThread);
     watchdogHeld = false;
-    if (IsLoaderLockHeldHere() || WaitForSingleObject(watchdogThread, 1000) != WAIT_OBJECT_0)
-        TerminateOwnThread(watchdogThread);
+    StopOwnThread(watchdogThread, [] { SetEvent(stopEvent); }, 1000);
     CloseHandle(watchdogThread);
     CloseHandle(stopEvent);
     SetThreadName(watchdogId, "");

@@ -65,8 +65,7 @@ bool StartWindowingProbe() {
 void StopWindowingProbe() {
     if (!probe.Thread) return;
     InterlockedExchange(&probe.Stopping, 1);
-    SetEvent(probe.Ask);
-    if (WaitForSingleObject(probe.Thread, 500) == WAIT_TIMEOUT) TerminateOwnThread(probe.Thread);
+    StopOwnThread(probe.Thread, [] { SetEvent(probe.Ask); }, 500);
     CloseHandle(probe.Thread);
     probe.Thread = nullptr;
     SetThreadName(probe.Id, "");

@@ -476,30 +476,31 @@ void ReplaceFailedWorker() {
     if (StartWorkerThread()) CloseHandle(failed);
 }
 
+namespace {
+
+void AskWorkerToStop() {
+    if (!pipeWrite) return;
+    const CrashRequestBytes stop{};
+    DWORD written;
+    WriteFile(pipeWrite, stop.data(), stop.size(), &written, nullptr);
+    // Closed, the pipe ends the worker's read should the request not have gone in.
+    CloseHandle(pipeWrite);
+    pipeWrite = nullptr;
+}
+
+} // namespace
+
 void StopCrashWorker() {
-    // Only a caller that holds the loader lock cannot wait for the worker. Any other holder, the ending
-    // worker itself among them (its detach notifications take the lock), is waited out.
-    const bool mayWait = !IsLoaderLockHeldHere();
-    if (pipeWrite) {
-        if (workerThread) {
-            ResumeThread(workerThread);
-            if (mayWait) {
-                const CrashRequestBytes stop{};
-                DWORD written;
-                WriteFile(pipeWrite, stop.data(), stop.size(), &written, nullptr);
-            }
-        }
-        CloseHandle(pipeWrite);
-        pipeWrite = nullptr;
-    }
     if (workerThread) {
-        if (!mayWait || WaitForSingleObject(workerThread, 500) == WAIT_TIMEOUT)
-            TerminateOwnThread(workerThread);
+        ResumeThread(workerThread);
+        StopOwnThread(workerThread, AskWorkerToStop, 500);
         CloseHandle(workerThread);
         workerThread = nullptr;
         SetThreadName(workerId, "");
         workerId = 0;
     }
+    if (pipeWrite) CloseHandle(pipeWrite);
+    pipeWrite = nullptr;
     if (pipeRead) CloseHandle(pipeRead);
     pipeRead = nullptr;
     StopWindowingProbe();
