@@ -1,6 +1,7 @@
 // A detail window of the real program, driven from outside with the mouse and the keyboard.
 #include "controls/NonClientMetrics.h"
 #include "core/CaptionLayout.h"
+#include "support/Cursor.h"
 #include "support/ProgramDriver.h"
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 namespace {
+using testing_support::GuiThreadState;
 using testing_support::Hex;
 using testing_support::Program;
 using testing_support::WaitFor;
@@ -22,24 +24,6 @@ class DetailRoad : public testing::Test {
 protected:
     static void SetUpTestSuite() { testing_support::WriteProgramSettings(); }
 };
-
-// The active, focus and capture windows of the thread of `window`.
-GUITHREADINFO ThreadState(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info;
-}
-
-// The real mouse's left button, pressed or released at `at` (screen coordinates) after a move there.
-bool SendButton(DWORD flags, POINT at) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    input.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN));
-    input.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN));
-    return SendInput(1, &input, sizeof input) == 1;
-}
 
 // A caption button's middle, in screen coordinates, of a detail window (minimize and close buttons).
 POINT CaptionButtonPoint(HWND window, core::CaptionButtonKind kind) {
@@ -125,15 +109,15 @@ TEST_F(DetailRoad, EscClosesTheWindowAfterAPressOnAButtonWasReleasedOffIt) {
         }
         // The real mouse: only a press the system delivers activates as a user's does. Press and release
         // each carry their move: under Wine a move of its own could be put back by an earlier move's echo.
-        ASSERT_TRUE(SendButton(MOUSEEVENTF_LEFTDOWN, on));
-        ASSERT_TRUE(WaitFor([&] { return ThreadState(details).hwndCapture; }, 5000)) << "the press arrived";
-        ASSERT_TRUE(SendButton(MOUSEEVENTF_LEFTUP, off));
-        EXPECT_TRUE(WaitFor([&] { return !ThreadState(details).hwndCapture; }, 5000)) << "the release arrived";
+        ASSERT_TRUE(SendLeftButton(MOUSEEVENTF_LEFTDOWN, &on));
+        ASSERT_TRUE(WaitFor([&] { return GuiThreadState(details).hwndCapture; }, 5000)) << "the press arrived";
+        ASSERT_TRUE(SendLeftButton(MOUSEEVENTF_LEFTUP, &off));
+        EXPECT_TRUE(WaitFor([&] { return !GuiThreadState(details).hwndCapture; }, 5000)) << "the release arrived";
         p.WaitIdle();
         ASSERT_TRUE(IsWindow(details) && !IsIconic(details))
             << "the press released off its button did nothing";
 
-        const GUITHREADINFO keys = ThreadState(details);
+        const GUITHREADINFO keys = GuiThreadState(details);
         EXPECT_EQ(details, keys.hwndActive) << "the press activated the window";
         const HWND target = keys.hwndFocus ? keys.hwndFocus : keys.hwndActive;
         PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);

@@ -312,30 +312,22 @@ TEST(MainBar, FollowsTheShellWhenABarAboveItGoes) {
 // True while the window's thread moves or sizes it in the system's loop (caption or border dragged, the
 // system menu's Move or Size).
 bool InMoveSize(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndMoveSize == window;
+    return testing_support::GuiThreadState(window).hwndMoveSize == window;
 }
 
 // The real mouse's left button held down, let go however the test ends.
 class LeftButtonHeld {
 public:
-    LeftButtonHeld() : held_(Send(MOUSEEVENTF_LEFTDOWN)) {}
+    LeftButtonHeld() : held_(SendLeftButton(MOUSEEVENTF_LEFTDOWN)) {}
     ~LeftButtonHeld() { release(); }
     LeftButtonHeld(const LeftButtonHeld&) = delete;
     LeftButtonHeld& operator=(const LeftButtonHeld&) = delete;
     bool held() const { return held_; }
     void release() {
-        if (held_) held_ = !Send(MOUSEEVENTF_LEFTUP);
+        if (held_) held_ = !SendLeftButton(MOUSEEVENTF_LEFTUP);
     }
 
 private:
-    static bool Send(DWORD flags) {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dwFlags = flags;
-        return SendInput(1, &input, sizeof input) == 1;
-    }
     bool held_;
 };
 

@@ -21,6 +21,18 @@ bool MoveCursorTo(POINT at) {
         3000);
 }
 
+bool SendLeftButton(DWORD flags, const POINT* at) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    if (at) {
+        input.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        input.mi.dx = MulDiv(at->x, 65536, GetSystemMetrics(SM_CXSCREEN));
+        input.mi.dy = MulDiv(at->y, 65536, GetSystemMetrics(SM_CYSCREEN));
+    }
+    return SendInput(1, &input, sizeof input) == 1;
+}
+
 namespace {
 
 LRESULT CALLBACK DiscardMouse(int code, WPARAM wParam, LPARAM lParam) {

@@ -7,6 +7,10 @@
 // later: an echo handled after the next move puts the cursor back where the previous one went.
 bool MoveCursorTo(POINT at);
 
+// The real mouse's left button pressed or released (MOUSEEVENTF_LEFTDOWN or LEFTUP) where the cursor is, or
+// at `at` (screen coordinates) with the move in the same input, where no echo of an earlier move can put it.
+bool SendLeftButton(DWORD flags, const POINT* at = nullptr);
+
 // Keeps the mouse's own messages (the echoes above) from this thread's windows while it lives, so that
 // only the mouse messages a test posts arrive.
 class RealMouseBlocked {

@@ -83,6 +83,13 @@ bool HoldsFor(const std::function<bool()>& condition, DWORD ms) {
     return condition();
 }
 
+GUITHREADINFO GuiThreadState(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info;
+}
+
 HWND FindDescendant(HWND parent, const char* className) {
     ClassSearch search{className, nullptr};
     EnumChildWindows(parent, MatchClass, reinterpret_cast<LPARAM>(&search));

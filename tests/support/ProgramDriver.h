@@ -14,6 +14,8 @@ constexpr DWORD programTimeout = 30000;
 bool WaitFor(const std::function<bool()>& done, DWORD ms = programTimeout);
 // True when the condition held at every check for `ms` milliseconds.
 bool HoldsFor(const std::function<bool()>& condition, DWORD ms);
+// The active, focus, capture and move-size windows of the thread that owns `window`.
+GUITHREADINFO GuiThreadState(HWND window);
 // A window's text, asked for by message (the window may belong to another process).
 std::string Text(HWND window);
 // The first descendant of a window with the class, or 0.
