@@ -5,15 +5,21 @@
 #include "ResourceIds.h"
 #include "fakes/FakeMessageBoxes.h"
 #include "framework/Application.h"
+#include "support/Cursor.h"
 #include "support/ListFakes.h"
 #include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestSettings.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <commctrl.h>
+#include <thread>
 
 namespace {
+
+using testing_support::GuiThreadState;
+using testing_support::WaitFor;
 
 // Shows the dialog as its modal showing does, in the foreground. The first window of a process that is
 // not in the foreground is activated in the background, and Wine does not tell it when it then becomes
@@ -63,6 +69,69 @@ void Tick(TPropertyForm& dialog, const std::string& name, bool ticked) {
     ASSERT_NE(items.end(), item) << name;
     dialog.SetItemTicked(std::size_t(item - items.begin()), ticked);
     fw::application().processMessages();
+}
+
+// The real mouse's left button pressed at `from` and released at `to` with its move in the same input.
+// The cursor is put at `from` first, until the echoes of earlier moves are in: one that came while the
+// button is held would reach the window as a move there. True when `window` took the press (it holds the
+// capture) and the release; the button is let go in any case.
+bool PressAndRelease(HWND window, POINT from, POINT to) {
+    if (!MoveCursorTo(from) || !SendLeftButton(MOUSEEVENTF_LEFTDOWN, &from)) return false;
+    const bool pressed = WaitFor([&] { return GuiThreadState(window).hwndCapture == window; }, 5000);
+    return SendLeftButton(MOUSEEVENTF_LEFTUP, &to) && pressed &&
+           WaitFor([&] { return !GuiThreadState(window).hwndCapture; }, 5000);
+}
+
+// A point on the header's middle line, `x` pixels from its left edge, in screen coordinates.
+POINT OnHeader(HWND header, int x) {
+    RECT client{};
+    GetClientRect(header, &client);
+    POINT at{x, client.bottom / 2};
+    ClientToScreen(header, &at);
+    return at;
+}
+
+RECT HeaderItemRect(HWND header, int item) {
+    RECT r{};
+    SendMessageA(header, HDM_GETITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+std::vector<int> HeaderOrder(HWND header) {
+    std::vector<int> order(std::size_t(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)));
+    SendMessageA(header, HDM_GETORDERARRAY, WPARAM(order.size()), reinterpret_cast<LPARAM>(order.data()));
+    return order;
+}
+
+// What a user does on the "Lists" page of the shown dialog, from another thread while the dialog's own
+// runs its modal loop: narrows the first preview column by 60 pixels at its divider, drags the third
+// column before the first, and clicks OK.
+void ArrangePreviewAndConfirm(HWND dialog) {
+    HWND header = GetDlgItem(dialog, IDC_PROP_PREVIEW);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(header) != FALSE; }, 5000));
+    const RECT first = HeaderItemRect(header, 0);
+    ASSERT_TRUE(
+        PressAndRelease(header, OnHeader(header, first.right - 1), OnHeader(header, first.right - 61)))
+        << "the divider took the drag";
+    ASSERT_TRUE(WaitFor([&] { return HeaderItemRect(header, 0).right == first.right - 60; }, 5000))
+        << HeaderItemRect(header, 0).right;
+
+    RECT client{}, third = HeaderItemRect(header, 2);
+    GetClientRect(header, &client);
+    const int grip = (third.left + std::min(third.right, client.right)) / 2; // on its visible part
+    ASSERT_TRUE(PressAndRelease(header, OnHeader(header, grip), OnHeader(header, first.left + 10)))
+        << "the column took the drag";
+    ASSERT_TRUE(WaitFor([&] { return HeaderOrder(header) == std::vector<int>{2, 0, 1}; }, 5000));
+    testing_support::SaveScreenshotPng("properties_lists_dragged", {dialog});
+
+    HWND ok = GetDlgItem(dialog, IDOK);
+    RECT button{};
+    GetWindowRect(ok, &button);
+    // Released a little off the press, so that the release brings a move of its own: a late echo, come
+    // while the button is held, raises it, and a release with no move would not push it in again.
+    const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+    ASSERT_TRUE(PressAndRelease(ok, {x - 2, y}, {x + 2, y})) << "OK took the click";
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }, 5000)) << "OK closed the dialog";
 }
 
 } // namespace
@@ -218,4 +287,43 @@ TEST(Properties, ClearingAColumnKeepsTheOthersInOrder) {
     columns.erase(columns.begin() + 2);
     dialog.ApplyClick();
     EXPECT_EQ(joined(columns), Names(ShownColumns(s.ColumnSettings[ltProcesses])));
+}
+
+// The preview's columns sized and dragged with the mouse, and OK: the kind's columns keep the new width and
+// order, in the settings the lists use and as they are stored for the next start.
+TEST(Properties, PreviewColumnsSizedAndDraggedWithTheMouseAreKept) {
+    TestSettings settings;
+    auto& s = *OstrelSettings;
+    RecordedTargets targets;
+    TPropertyForm dialog(nullptr, s, targets);
+    ShowInFront(dialog);
+    ShowListsPage(dialog, ltProcesses);
+    ASSERT_EQ("ProcessID ModuleName ModulePath ", Names(dialog.PreviewColumns()));
+    const std::int16_t width = s.ColumnSettings[ltProcesses].front()->width;
+
+    HWND window = dialog.handle();
+    std::thread user([window] {
+        ArrangePreviewAndConfirm(window);
+        // Closed whatever went wrong above.
+        if (IsWindowVisible(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+    });
+    const int result = dialog.showModal();
+    user.join();
+    ASSERT_EQ(IDOK, result);
+
+    auto expectArranged = [&](const TColumnSettingList& list, const char* where) {
+        SCOPED_TRACE(where);
+        const auto shown = ShownColumns(list);
+        ASSERT_EQ("ModulePath ProcessID ModuleName ", Names(shown));
+        EXPECT_EQ(width - 60, shown[1]->width) << "the column sized at its divider";
+        EXPECT_EQ(width, shown[0]->width);
+        EXPECT_EQ(width, shown[2]->width);
+    };
+    expectArranged(s.ColumnSettings[ltProcesses], "the settings");
+    const char* const key = "Software\\OstrelTests\\DraggedColumns";
+    SaveColumnSettings(s.ColumnSettings, key);
+    TColumnSettingLists stored;
+    LoadColumnSettings(stored, key, false);
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+    expectArranged(stored[ltProcesses], "stored");
 }
