@@ -134,12 +134,17 @@ void ArrangePreviewAndConfirm(HWND dialog) {
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }, 5000)) << "OK closed the dialog";
 }
 
+// The settings object of every test, and what carrying them out reaches.
+class Properties : public testing::Test {
+protected:
+    TestSettings settings;
+    TOSTREL_Settings& s = *OstrelSettings;
+    RecordedTargets targets;
+};
+
 } // namespace
 
-TEST(Properties, CarriesOutOnlyWhatChanged) {
-    TestSettings settings;
-    auto& s = *OstrelSettings;
-    RecordedTargets targets;
+TEST_F(Properties, CarriesOutOnlyWhatChanged) {
     TPropertyForm dialog(nullptr, s, targets);
 
     ShowInFront(dialog);
@@ -182,13 +187,10 @@ TEST(Properties, CarriesOutOnlyWhatChanged) {
     s.Loading = false;
 }
 
-TEST(Properties, BoxesEnableTheChoicesThatDependOnThem) {
-    TestSettings settings;
-    auto& s = *OstrelSettings;
+TEST_F(Properties, BoxesEnableTheChoicesThatDependOnThem) {
     s.AppBarDocking = false;
     s.MainFinder = true;
     s.UseHotKey = true;
-    RecordedTargets targets;
     TPropertyForm dialog(nullptr, s, targets);
     ShowInFront(dialog);
     auto enabled = [&] {
@@ -215,10 +217,7 @@ TEST(Properties, BoxesEnableTheChoicesThatDependOnThem) {
     EXPECT_TRUE(targets.calls.empty()) << "nothing is carried out before Apply";
 }
 
-TEST(Properties, KeyColumnStaysAndNewColumnsFillTheGaps) {
-    TestSettings settings;
-    auto& s = *OstrelSettings;
-    RecordedTargets targets;
+TEST_F(Properties, KeyColumnStaysAndNewColumnsFillTheGaps) {
     fake::MessageBoxes boxes;
     TPropertyForm dialog(nullptr, s, targets);
     ShowInFront(dialog);
@@ -251,10 +250,7 @@ TEST(Properties, KeyColumnStaysAndNewColumnsFillTheGaps) {
     EXPECT_EQ((std::vector<std::string>{"Started", "StartMode", "StartName"}), names);
 }
 
-TEST(Properties, ClearingAColumnKeepsTheOthersInOrder) {
-    TestSettings settings;
-    auto& s = *OstrelSettings;
-    RecordedTargets targets;
+TEST_F(Properties, ClearingAColumnKeepsTheOthersInOrder) {
     TPropertyForm dialog(nullptr, s, targets);
     ShowInFront(dialog);
     ShowListsPage(dialog, ltProcesses);
@@ -291,10 +287,7 @@ TEST(Properties, ClearingAColumnKeepsTheOthersInOrder) {
 
 // The preview's columns sized and dragged with the mouse, and OK: the kind's columns keep the new width and
 // order, in the settings the lists use and as they are stored for the next start.
-TEST(Properties, PreviewColumnsSizedAndDraggedWithTheMouseAreKept) {
-    TestSettings settings;
-    auto& s = *OstrelSettings;
-    RecordedTargets targets;
+TEST_F(Properties, PreviewColumnsSizedAndDraggedWithTheMouseAreKept) {
     TPropertyForm dialog(nullptr, s, targets);
     ShowInFront(dialog);
     ShowListsPage(dialog, ltProcesses);
