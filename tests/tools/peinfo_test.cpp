@@ -32,18 +32,45 @@ struct Bytes {
         for (; s[n]; ++n) u16(at + 2 + 2 * n, std::uint8_t(s[n]));
         u16(at, std::uint16_t(n));
     }
-    // A resource directory with numbered (or named, `nameOffset` set) entries.
-    void directory(std::size_t at, std::uint32_t name, std::uint32_t target, bool named = false) {
-        u16(at + 12, named ? 1 : 0);
-        u16(at + 14, named ? 0 : 1);
-        u32(at + 16, name);
-        u32(at + 20, target);
+    // A resource directory: its first `named` entries carry names (the offset of the text with the high
+    // bit), the others numbers.
+    void directory(std::size_t at, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> entries,
+                   std::uint16_t named = 0) {
+        u16(at + 12, named);
+        u16(at + 14, std::uint16_t(entries.size() - named));
+        for (const auto& [name, target] : entries) {
+            u32(at + 16, name);
+            u32(at + 20, target);
+            at += 8;
+        }
     }
+    // A resource of one language at `languages`, its data entry at `entry`: `size` bytes at `rva`.
+    void leaf(std::size_t languages, std::size_t entry, std::uint32_t rva, std::uint32_t size) {
+        directory(languages, {{0x409, std::uint32_t(entry - resources)}});
+        u32(entry, rva);
+        u32(entry + 4, size);
+    }
+    // An icon group of one 16 x 16 picture, icon `number`.
+    void iconGroup(std::size_t at, std::uint16_t number) {
+        u16(at + 2, 1);
+        u16(at + 4, 1);
+        b[at + 6] = b[at + 7] = 16;
+        u16(at + 10, 1);
+        u16(at + 12, 32);
+        u32(at + 14, 4);
+        u16(at + 18, number);
+    }
+    std::size_t resources = 0;
 };
 
+const std::uint8_t programPicture[4] = {'O', 'S', 'T', 'R'}, otherPicture[4] = {'E', 'R', 'R', '!'};
+
 // One section at RVA 0x1000 (file 0x200): imports of KERNEL32.dll (GetTickCount64, Sleep, ordinal 7), a
-// resource "EXCEPT" of type "JOV" and a version resource 1.2.3.4.
-std::vector<std::uint8_t> SampleImage(std::uint16_t subsystem = subsystemWindowsGui) {
+// resource "EXCEPT" of type "JOV", a version resource 1.2.3.4, and two icon groups: the named one, first,
+// with icon 1 showing `firstPicture`, and the program's icon, group 1, with icon 2.
+std::vector<std::uint8_t> SampleImage(std::uint16_t subsystem = subsystemWindowsGui,
+                                      const char* firstGroup = "APPICON",
+                                      const std::uint8_t* firstPicture = programPicture) {
     Bytes x;
     x.text(0, "MZ");
     x.u32(60, 0x40);
@@ -76,24 +103,33 @@ std::vector<std::uint8_t> SampleImage(std::uint16_t subsystem = subsystemWindows
     x.text(file + 0x122, "GetTickCount64");
     x.text(file + 0x142, "Sleep");
 
-    const std::size_t r = file + 0x200; // resource base, RVA 0x1200
-    x.u16(r + 12, 1);
-    x.u16(r + 14, 1);
-    x.u32(r + 16, 0x80000000u | 0x100);
-    x.u32(r + 20, 0x80000000u | 0x30);
-    x.u32(r + 24, resourceVersion);
-    x.u32(r + 28, 0x80000000u | 0x80);
+    const std::size_t r = x.resources = file + 0x200; // resource base, RVA 0x1200
+    const std::uint32_t sub = 0x80000000u, named = 0x80000000u;
+    x.directory(r,
+                {{named | 0x100, sub | 0x30},
+                 {resourceIcon, sub | 0x120},
+                 {resourceIconGroup, sub | 0x190},
+                 {resourceVersion, sub | 0x80}},
+                1);
     x.wide(r + 0x100, "JOV");
     x.wide(r + 0x110, "EXCEPT");
-    x.directory(r + 0x30, 0x80000000u | 0x110, 0x80000000u | 0x50, true);
-    x.directory(r + 0x50, 0x409, 0x70);
-    x.u32(r + 0x70, 0x1400);
-    x.u32(r + 0x74, 4);
-    x.directory(r + 0x80, 1, 0x80000000u | 0xA0);
-    x.directory(r + 0xA0, 0x409, 0xC0);
-    x.u32(r + 0xC0, 0x1500);
-    x.u32(r + 0xC4, 0x60);
+    x.directory(r + 0x30, {{named | 0x110, sub | 0x50}}, 1);
+    x.leaf(r + 0x50, r + 0x70, 0x1400, 4);
+    x.directory(r + 0x80, {{1, sub | 0xA0}});
+    x.leaf(r + 0xA0, r + 0xC0, 0x1500, 0x60);
     x.text(file + 0x400, "JOV!");
+
+    x.directory(r + 0x120, {{1, sub | 0x140}, {2, sub | 0x158}});
+    x.leaf(r + 0x140, r + 0x170, 0x1580, 4);
+    x.leaf(r + 0x158, r + 0x180, 0x1590, 4);
+    std::copy_n(firstPicture, 4, &x.b[r + 0x380]);
+    std::copy_n(programPicture, 4, &x.b[r + 0x390]);
+    x.wide(r + 0xD0, firstGroup);
+    x.directory(r + 0x190, {{named | 0xD0, sub | 0x1B0}, {1, sub | 0x1C8}}, 1);
+    x.leaf(r + 0x1B0, r + 0x1E0, 0x15A0, 20);
+    x.leaf(r + 0x1C8, r + 0x1F0, 0x15C0, 20);
+    x.iconGroup(r + 0x3A0, 1);
+    x.iconGroup(r + 0x3C0, 2);
     x.u32(file + 0x500 + 40, 0xFEEF04BDu);
     x.u32(file + 0x500 + 48, 0x00010002u);
     x.u32(file + 0x500 + 52, 0x00030004u);
@@ -139,6 +175,33 @@ TEST(ReleaseCheck, NamesEveryProblem) {
             list.end())
             << name;
     }
+}
+
+TEST(ReleaseCheck, TheFileShowsTheProgramsIcon) {
+    auto good = PeFile::Read(SampleImage());
+    ASSERT_TRUE(good);
+    EXPECT_EQ(IconGroupPictures(*good, programIconGroup), IconGroupPictures(*good, {0, "appicon"}));
+
+    // The crash reporter's named icon sorts before the program's number.
+    auto crashIconFirst = PeFile::Read(SampleImage(subsystemWindowsGui, "JEIBIGICON", otherPicture));
+    ASSERT_TRUE(crashIconFirst);
+    auto groups = crashIconFirst->ResourceNames({resourceIconGroup, {}});
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ("JEIBIGICON", groups[0].text);
+    EXPECT_EQ(1, groups[1].number);
+    auto problems = ReleaseProblems(*crashIconFirst);
+    EXPECT_NE(
+        std::find(problems.begin(), problems.end(),
+                  "the first icon group, \"JEIBIGICON\", which the shell shows for the file, is not the "
+                  "program's icon"),
+        problems.end());
+
+    auto bytes = SampleImage();
+    bytes[0x400 + 0x190 + 24] = 7; // the icon groups' numbered entry: group 7, not 1
+    auto withoutProgramIcon = PeFile::Read(bytes);
+    ASSERT_TRUE(withoutProgramIcon);
+    problems = ReleaseProblems(*withoutProgramIcon);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "no program icon (icon group 1)"), problems.end());
 }
 
 // Damaged files read as "not found": every shortened and every byte-flipped variant is read in full.

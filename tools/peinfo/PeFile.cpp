@@ -111,34 +111,50 @@ std::vector<Import> PeFile::Imports() const {
     return imports;
 }
 
-std::optional<std::uint32_t> PeFile::FindResourceEntry(std::uint32_t directory, const ResourceId* id) const {
+std::vector<std::pair<ResourceId, std::uint32_t>> PeFile::ResourceEntries(std::uint32_t directory) const {
+    std::vector<std::pair<ResourceId, std::uint32_t>> entries;
     auto resources = Directory(resourceDirectory);
-    if (!resources) return std::nullopt;
+    if (!resources) return entries;
     auto base = Offset((*resources)[0]);
-    if (!base) return std::nullopt;
+    if (!base) return entries;
     std::uint64_t dir = std::uint64_t(*base) + directory;
     auto named = U16(dir + 12), numbered = U16(dir + 14);
-    if (!named || !numbered) return std::nullopt;
+    if (!named || !numbered) return entries;
     for (std::uint32_t i = 0; i < std::uint32_t(*named) + *numbered; ++i) {
         std::uint64_t entry = dir + 16 + 8ull * i;
         auto name = U32(entry), target = U32(entry + 4);
-        if (!name || !target) return std::nullopt;
-        bool matches = !id;
-        if (id && (*name & 0x80000000u)) {
+        if (!name || !target) break;
+        ResourceId id;
+        if (*name & 0x80000000u) {
             std::uint64_t text = std::uint64_t(*base) + (*name & 0x7FFFFFFFu);
             auto length = U16(text);
-            if (length && *length == id->text.size() && !id->text.empty()) {
-                matches = true;
-                for (std::size_t k = 0; k < *length && matches; ++k) {
-                    auto c = U16(text + 2 + 2 * k);
-                    matches = c && *c < 128 &&
-                              std::toupper(*c) == std::toupper(static_cast<unsigned char>(id->text[k]));
-                }
+            if (!length) break;
+            // A letter beyond ASCII reads as a byte no ASCII name holds.
+            for (std::size_t k = 0; k < *length; ++k) {
+                auto c = U16(text + 2 + 2 * k);
+                if (!c) break;
+                id.text += *c < 128 ? char(*c) : '\xFF';
             }
-        } else if (id) {
-            matches = id->text.empty() && *name == id->number;
+            if (id.text.size() != *length) break;
+        } else {
+            id.number = std::uint16_t(*name);
         }
-        if (matches) return *target;
+        entries.emplace_back(std::move(id), *target);
+    }
+    return entries;
+}
+
+std::optional<std::uint32_t> PeFile::FindResourceEntry(std::uint32_t directory, const ResourceId* id) const {
+    for (const auto& [entry, target] : ResourceEntries(directory)) {
+        if (!id) return target;
+        bool matches =
+            entry.text.size() == id->text.size() &&
+            (entry.text.empty() ? entry.number == id->number
+                                : std::equal(entry.text.begin(), entry.text.end(), id->text.begin(),
+                                             [](unsigned char a, unsigned char b) {
+                                                 return std::toupper(a) == std::toupper(b);
+                                             }));
+        if (matches) return target;
     }
     return std::nullopt;
 }
@@ -161,6 +177,23 @@ std::optional<std::array<std::uint32_t, 2>> PeFile::ResourceData(const ResourceI
 bool PeFile::HasResource(const ResourceId& type, const ResourceId& name) const {
     auto data = ResourceData(type, &name);
     return data && Offset((*data)[0]);
+}
+
+std::vector<ResourceId> PeFile::ResourceNames(const ResourceId& type) const {
+    std::vector<ResourceId> names;
+    auto directory = FindResourceEntry(0, &type);
+    if (!directory || !(*directory & 0x80000000u)) return names;
+    for (auto& entry : ResourceEntries(*directory & 0x7FFFFFFFu)) names.push_back(std::move(entry.first));
+    return names;
+}
+
+std::optional<std::vector<std::uint8_t>> PeFile::ResourceBytes(const ResourceId& type,
+                                                               const ResourceId& name) const {
+    auto data = ResourceData(type, &name);
+    if (!data) return std::nullopt;
+    auto start = Offset((*data)[0]);
+    if (!start || std::uint64_t(*start) + (*data)[1] > bytes_.size()) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes_.begin() + *start, bytes_.begin() + *start + (*data)[1]);
 }
 
 std::optional<std::array<std::uint16_t, 4>> PeFile::FileVersion() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace peinfo {
@@ -33,6 +34,12 @@ public:
 
     std::vector<Import> Imports() const;
     bool HasResource(const ResourceId& type, const ResourceId& name) const;
+    // The names under a resource type in the directory's order: named ones first, as the loader keeps
+    // them, so the first icon group here is the one the shell shows for the file.
+    std::vector<ResourceId> ResourceNames(const ResourceId& type) const;
+    // A resource's bytes (its first language); absent when it is missing or lies outside the file.
+    std::optional<std::vector<std::uint8_t>> ResourceBytes(const ResourceId& type,
+                                                           const ResourceId& name) const;
     // Major, minor, release, build of the version resource's fixed part.
     std::optional<std::array<std::uint16_t, 4>> FileVersion() const;
 
@@ -45,6 +52,8 @@ private:
     std::optional<std::uint16_t> U16(std::uint64_t offset) const;
     std::string Text(std::uint32_t offset) const;
     std::optional<std::array<std::uint32_t, 2>> Directory(unsigned index) const;
+    // Each entry of a resource directory: its name or number, and its target.
+    std::vector<std::pair<ResourceId, std::uint32_t>> ResourceEntries(std::uint32_t directory) const;
     // The data entry (RVA, size) under type/name, first language; or a subdirectory's offset.
     std::optional<std::uint32_t> FindResourceEntry(std::uint32_t directory, const ResourceId* id) const;
     std::optional<std::array<std::uint32_t, 2>> ResourceData(const ResourceId& type,
@@ -59,6 +68,6 @@ private:
 
 constexpr std::uint16_t machineI386 = 0x14C;
 constexpr std::uint16_t subsystemWindowsGui = 2;
-constexpr std::uint16_t resourceVersion = 16;
+constexpr std::uint16_t resourceIcon = 3, resourceIconGroup = 14, resourceVersion = 16;
 
 } // namespace peinfo
