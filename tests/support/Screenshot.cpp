@@ -41,23 +41,14 @@ bool OnScreen(HWND window) {
 // The screen as opaque RGBA pixels, top row first; empty when it could not be read.
 std::vector<unsigned char> CaptureScreen(int width, int height) {
     HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<unsigned char> pixels(std::size_t(width) * height * 4);
-    const bool read = GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) == height;
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    const std::vector<DWORD> read = Pixels(screen, {0, 0, width, height});
     ReleaseDC(nullptr, screen);
-    if (!read) return {};
-    for (std::size_t i = 0; i < pixels.size(); i += 4) { // BGR and an unused byte to opaque RGBA
-        std::swap(pixels[i], pixels[i + 2]);
-        pixels[i + 3] = 255;
-    }
+    std::vector<unsigned char> pixels;
+    pixels.reserve(read.size() * 4);
+    for (DWORD pixel : read)
+        pixels.insert(pixels.end(),
+                      {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                       static_cast<unsigned char>(pixel), 255});
     return pixels;
 }
 
@@ -70,6 +61,24 @@ bool WritePng(const std::string& name, int width, int height, const std::vector<
 }
 
 } // namespace
+
+std::vector<DWORD> Pixels(HDC from, const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    HDC memory = CreateCompatibleDC(from);
+    HBITMAP bitmap = CreateCompatibleBitmap(from, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, from, area.left, area.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> pixels(std::size_t(width) * height);
+    const bool read = GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) == height;
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    if (!read) return {};
+    for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
 
 bool SaveScreenshotPng(const std::string& name) {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);

@@ -1,8 +1,13 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 namespace testing_support {
+
+// What a device context shows of a rectangle as 0x00RRGGBB pixels, top row first; empty when it could not
+// be read.
+std::vector<DWORD> Pixels(HDC from, const RECT& area);
 
 // Saves the whole screen as a PNG picture under build/win32/screenshots/, named `name` (without
 // extension). False when the picture could not be written.
