@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -144,6 +145,48 @@ TEST_F(Finder, TheFrameLeavesTheWindowsAboveTheFramedOneAlone) {
     EXPECT_EQ(coveredColour, screen.At(covered.x, covered.y)) << "an inverted line left on the window above";
     EXPECT_EQ(bareColour, screen.At(bare.x, bare.y));
     DestroyWindow(cover);
+}
+
+// The framed window moves, hides or is covered during the drag: where the frame was, the windows now
+// there show themselves again, not an inverted line.
+TEST_F(Finder, AFramedWindowThatMovesHidesOrIsCoveredLeavesNoFrameBehind) {
+    Screen screen;
+    HWND ground = Make(nullptr, 100, 100, 700, 500); // of the framed window's colour, right below it
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Settle();
+    RECT r;
+    GetWindowRect(top, &r);
+    const POINT edge{r.left + 1, (r.top + r.bottom) / 2};
+    const COLORREF before = screen.At(edge.x, edge.y);
+    HWND cover = nullptr;
+    const struct {
+        const char* name;
+        std::function<void()> change, undo;
+    } changes[] = {
+        {"moved",
+         [&] {
+             SetWindowPos(top, nullptr, r.left + 200, r.top, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         [&] {
+             SetWindowPos(top, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         }},
+        {"hidden", [&] { ShowWindow(top, SW_HIDE); }, [&] { ShowWindow(top, SW_SHOWNA); }},
+        {"covered", [&] { cover = Make(nullptr, edge.x - 50, edge.y - 25, 100, 50); },
+         [&] { DestroyWindow(cover); }},
+    };
+    for (const auto& c : changes) {
+        HighlightWindow(top);
+        EXPECT_EQ(~before & 0xFFFFFF, screen.At(edge.x, edge.y)) << c.name;
+        c.change();
+        Settle();
+        RemoveHighlight(top);
+        EXPECT_TRUE(PumpUntil([&] { return screen.At(edge.x, edge.y) == before; }, 2000))
+            << c.name << ": an inverted line left where the frame was";
+        c.undo();
+        Settle();
+    }
+    DestroyWindow(ground);
 }
 
 TEST_F(Finder, EachDragReportsItsWindowsAndReleaseReportsNothing) {

@@ -73,6 +73,7 @@ struct DrawnFrame {
     HWND window = nullptr;
     RECT rect{};
     int inset = 0;
+    bool visible = false;
     fw::Region clip;
 };
 DrawnFrame drawnFrame;
@@ -96,6 +97,15 @@ void InvertFrame(const DrawnFrame& frame) {
     }
     ReleaseDC(nullptr, dc);
 }
+
+// Whether the framed window still shows just where it did: only then are the frame's pixels still its own.
+bool StillInPlace(const DrawnFrame& frame) {
+    RECT r;
+    if (!GetWindowRect(frame.window, &r) || !EqualRect(&r, &frame.rect) ||
+        (IsWindowVisible(frame.window) != FALSE) != frame.visible)
+        return false;
+    return EqualRgn(VisibleRegion(frame.window).get(), frame.clip.get()) != FALSE;
+}
 } // namespace
 
 void HighlightWindow(HWND window) {
@@ -105,7 +115,7 @@ void HighlightWindow(HWND window) {
     // A top-level window's frame lies one pixel further inside than a child's. An owned window is
     // top-level too, though GetParent names its owner.
     const bool child = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0;
-    drawnFrame = {window, r, child ? 1 : 2, VisibleRegion(window)};
+    drawnFrame = {window, r, child ? 1 : 2, IsWindowVisible(window) != FALSE, VisibleRegion(window)};
     InvertFrame(drawnFrame);
 }
 
@@ -115,7 +125,9 @@ void RemoveHighlight(HWND window) {
     if (drawnFrame.window == window) std::swap(frame, drawnFrame);
     // A window that went took its frame with it, and a repaint of it would repaint the whole desktop.
     if (!IsWindow(window)) return;
-    if (frame.window == window) InvertFrame(frame);
+    // A window that moved, hid or was covered no longer holds the frame's pixels: the windows there now
+    // painted themselves over them, and inverting again would draw on those.
+    if (frame.window == window && StillInPlace(frame)) InvertFrame(frame);
     UINT flags = RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
     // Another thread's window repaints when it gets to it: waiting for it could hang us.
     if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) flags |= RDW_UPDATENOW;
