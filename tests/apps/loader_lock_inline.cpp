@@ -1,12 +1,15 @@
 // A failure while the loader lock is held (as in a module's attach code) is reported right where it
 // happens, by the failing thread, without the worker; the crash reporter's stop under the lock does not
-// wait for its threads either, and ends them.
+// wait for its threads' end either: each ends itself, and leaves through the system's exit once the lock
+// is let go.
 // EXPECT_EXIT_CODE 0
+// EXPECT_SOMEWHERE worker begun: yes
 // EXPECT_SOMEWHERE exception message : under the loader lock.
 // EXPECT_SOMEWHERE reported by the failing thread: yes
 // EXPECT_SOMEWHERE stopped under the loader lock: yes
-// EXPECT_SOMEWHERE worker ended: yes
+// EXPECT_SOMEWHERE worker left through the system's exit: yes
 #include "CrashApp.h"
+#include "ThreadNotes.h"
 #include "crashreport/catching/jovExceptHandlers.h"
 #include "crashreport/catching/jovExceptHooks.h"
 #include "crashreport/catching/jovExceptWorker.h"
@@ -31,7 +34,11 @@ int main() {
     CRITICAL_SECTION* loaderLock =
         *reinterpret_cast<CRITICAL_SECTION**>(jov::PebPointer() + jov::PebLoaderLockOffset);
     jov::AddExceptionHandler(jov::hkException, NoteThread);
-    HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, jov::CrashWorkerThreadId());
+    const DWORD workerId = jov::CrashWorkerThreadId();
+    HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, workerId);
+    // Begun before the lock is taken: one not yet begun could not begin under it, and would be ended.
+    crashapp::Say(std::string("worker begun: ") +
+                  (threadnotes::WaitAttached(workerId, 10000) ? "yes" : "no"));
     EnterCriticalSection(loaderLock);
     try {
         throw std::runtime_error("under the loader lock");
@@ -43,7 +50,7 @@ int main() {
     LeaveCriticalSection(loaderLock);
     crashapp::Say(std::string("reported by the failing thread: ") + (inline_ ? "yes" : "no"));
     crashapp::Say("stopped under the loader lock: yes");
-    crashapp::Say(std::string("worker ended: ") +
-                  (worker && WaitForSingleObject(worker, 0) == WAIT_OBJECT_0 ? "yes" : "no"));
+    crashapp::Say(std::string("worker left through the system's exit: ") +
+                  (threadnotes::LeftThroughExit(worker, workerId, 10000) ? "yes" : "no"));
     return 0;
 }

@@ -268,17 +268,6 @@ void TerminateOwnThread(HANDLE thread) {
     if (TerminateThread(thread, 0)) WaitForSingleObject(thread, 1000);
 }
 
-void StopOwnThread(HANDLE thread, void (*wake)(), DWORD graceMs) {
-    // Woken there, it would be ended part-way through an exit it cannot finish, which can leave the
-    // system's own locks held.
-    if (IsLoaderLockHeldHere()) {
-        TerminateOwnThread(thread);
-        return;
-    }
-    wake();
-    if (WaitForSingleObject(thread, graceMs) != WAIT_OBJECT_0) TerminateOwnThread(thread);
-}
-
 bool ShouldPauseThread(DWORD threadId) {
     const bool mainThread = threadId == CrashState().MainThreadId;
     void* creator = nullptr;

@@ -51,9 +51,6 @@ bool SuspendThreadGuarded(HANDLE thread, DWORD windowingBudgetMs = 2000);
 // loader or a heap: killed in its detach notifications it would leave the loader lock orphaned, and
 // ExitProcess waiting for it forever. A thread that keeps the loader lock for 2000 ms is left to run.
 void TerminateOwnThread(HANDLE thread);
-// Stops one of the crash reporter's own threads: `wake` asks it to end, and after `graceMs` it is ended.
-// Under the loader lock, which its exit needs, it is ended where it waits, before anything wakes it.
-void StopOwnThread(HANDLE thread, void (*wake)(), DWORD graceMs);
 // The main thread, and threads created by code of a module with symbol data.
 bool ShouldPauseThread(DWORD threadId);
 // suspend + refresh: lists the threads and holds them; !suspend + refresh: lets them go and remembers the

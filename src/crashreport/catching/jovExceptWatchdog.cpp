@@ -1,5 +1,6 @@
 #include "crashreport/catching/jovExceptWatchdog.h"
 
+#include "crashreport/catching/jovExceptOwnThread.h"
 #include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/catching/jovExceptWorker.h"
 #include "crashreport/core/FreezeWatch.h"
@@ -11,8 +12,7 @@ namespace {
 
 constexpr WPARAM Answer = 777;
 
-DWORD watchdogId = 0;
-HANDLE watchdogThread = nullptr;
+constinit OwnThread watchdog;
 HANDLE stopEvent = nullptr;
 HWND pingWindow = nullptr;
 UINT pingMessage = 0;
@@ -24,7 +24,7 @@ void AnswerFreezePing(HWND, UINT, WPARAM wParam, LPARAM, LRESULT& result) {
     if (wParam)
         PostMessageA(reinterpret_cast<HWND>(wParam), WM_NULL, Answer, Answer);
     else
-        PostThreadMessageA(watchdogId, WM_NULL, Answer, Answer);
+        PostThreadMessageA(watchdog.id(), WM_NULL, Answer, Answer);
     result = Answer;
 }
 
@@ -80,56 +80,49 @@ DWORD WINAPI Watchdog(void* parameter) {
 } // namespace
 
 DWORD FreezeWatchdogThreadId() {
-    return watchdogId;
+    return watchdog.id();
 }
 
 void PingMainThreadFor(HWND answerTo) {
-    if (watchdogThread) PostMessageA(pingWindow, pingMessage, reinterpret_cast<WPARAM>(answerTo), 0);
+    if (watchdog.handle()) PostMessageA(pingWindow, pingMessage, reinterpret_cast<WPARAM>(answerTo), 0);
 }
 
 void StartFreezeWatchdog() {
     const int timeout = RunningSettings().FreezeTimeout;
-    if (watchdogThread || timeout < 1) return;
+    if (watchdog.handle() || timeout < 1) return;
     pingWindow = GetHandlerWindow();
     if (!pingWindow) return;
     pingMessage = AddMessageHandler(AnswerFreezePing);
     stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DWORD id = 0;
-    HANDLE thread =
-        pingMessage && stopEvent
-            ? CreateThread(nullptr, 0, Watchdog, reinterpret_cast<void*>(timeout), CREATE_SUSPENDED, &id)
-            : nullptr;
-    if (!thread) {
+    if (!pingMessage || !stopEvent || !watchdog.Start(Watchdog, reinterpret_cast<void*>(timeout), true)) {
         if (pingMessage) RemoveMessageHandler(AnswerFreezePing, pingMessage);
         if (stopEvent) CloseHandle(stopEvent);
         stopEvent = nullptr, pingWindow = nullptr, pingMessage = 0;
         return;
     }
-    watchdogThread = thread;
-    watchdogId = id;
-    SetThreadName(id, "-");
-    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
-    ResumeThread(thread);
+    SetThreadName(watchdog.id(), "-");
+    SetThreadPriority(watchdog.handle(), THREAD_PRIORITY_HIGHEST);
+    ResumeThread(watchdog.handle());
 }
 
 void StopFreezeWatchdog() {
-    if (!watchdogThread) return;
+    const DWORD id = watchdog.id();
+    if (!id) return;
     RemoveMessageHandler(AnswerFreezePing, pingMessage);
-    if (watchdogHeld) ResumeThread(watchdogThread);
+    if (watchdogHeld) ResumeThread(watchdog.handle());
     watchdogHeld = false;
-    StopOwnThread(watchdogThread, [] { SetEvent(stopEvent); }, 1000);
-    CloseHandle(watchdogThread);
+    watchdog.Stop([] { SetEvent(stopEvent); }, 1000);
     CloseHandle(stopEvent);
-    SetThreadName(watchdogId, "");
-    watchdogThread = nullptr, stopEvent = nullptr, watchdogId = 0, pingWindow = nullptr, pingMessage = 0;
+    SetThreadName(id, "");
+    stopEvent = nullptr, pingWindow = nullptr, pingMessage = 0;
 }
 
 void PauseFreezeWatchdog(bool pause) {
-    if (!watchdogThread || GetCurrentThreadId() == watchdogId) return;
+    if (!watchdog.handle() || GetCurrentThreadId() == watchdog.id()) return;
     if (pause) {
-        if (InterlockedIncrement(&pauseDepth) == 1) watchdogHeld = SuspendThreadGuarded(watchdogThread);
+        if (InterlockedIncrement(&pauseDepth) == 1) watchdogHeld = SuspendThreadGuarded(watchdog.handle());
     } else if (InterlockedDecrement(&pauseDepth) == 0) {
-        if (watchdogHeld) ResumeThread(watchdogThread);
+        if (watchdogHeld) ResumeThread(watchdog.handle());
         watchdogHeld = false;
         InterlockedExchange(&restartCount, 1);
     }

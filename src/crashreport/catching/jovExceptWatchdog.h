@@ -7,8 +7,7 @@ namespace jov {
 
 // Only with FreezeTimeout of at least 1, on the main thread (its handler window answers the pings).
 void StartFreezeWatchdog();
-// Asks the watchdog to end; it is terminated only when it does not within a second (or cannot be waited
-// for under the loader lock).
+// Asks the watchdog to end; it is ended from outside only when it does not leave within a second.
 void StopFreezeWatchdog();
 // Held while a request is handled; when it goes on, the pings before count no more.
 void PauseFreezeWatchdog(bool pause);

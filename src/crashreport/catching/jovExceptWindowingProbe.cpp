@@ -1,5 +1,6 @@
 #include "crashreport/catching/jovExceptWindowingProbe.h"
 
+#include "crashreport/catching/jovExceptOwnThread.h"
 #include "crashreport/catching/jovExceptThreads.h"
 
 namespace jov {
@@ -7,8 +8,7 @@ namespace jov {
 namespace {
 
 struct Probe {
-    HANDLE Thread = nullptr;
-    DWORD Id = 0;
+    OwnThread Thread;
     HANDLE Ask = nullptr;      // auto-reset: one call per question
     HANDLE Answered = nullptr; // manual-reset: set when the call came back
     bool Open = false;         // a question whose answer has not come yet
@@ -45,7 +45,7 @@ void CloseEvents() {
 } // namespace
 
 bool StartWindowingProbe() {
-    if (probe.Thread) return true;
+    if (probe.Thread.handle()) return true;
     static bool initialised = false;
     if (!initialised) InitializeCriticalSection(&probe.Asking);
     initialised = true;
@@ -53,28 +53,25 @@ bool StartWindowingProbe() {
     probe.Open = false;
     probe.Ask = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     probe.Answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (probe.Ask && probe.Answered) probe.Thread = CreateThread(nullptr, 0, Answer, nullptr, 0, &probe.Id);
-    if (!probe.Thread) {
+    if (!probe.Ask || !probe.Answered || !probe.Thread.Start(Answer, nullptr)) {
         CloseEvents();
         return false;
     }
-    SetThreadName(probe.Id, "-");
+    SetThreadName(probe.Thread.id(), "-");
     return true;
 }
 
 void StopWindowingProbe() {
-    if (!probe.Thread) return;
+    const DWORD id = probe.Thread.id();
+    if (!id) return;
     InterlockedExchange(&probe.Stopping, 1);
-    StopOwnThread(probe.Thread, [] { SetEvent(probe.Ask); }, 500);
-    CloseHandle(probe.Thread);
-    probe.Thread = nullptr;
-    SetThreadName(probe.Id, "");
-    probe.Id = 0;
+    probe.Thread.Stop([] { SetEvent(probe.Ask); }, 500);
+    SetThreadName(id, "");
     CloseEvents();
 }
 
 bool WindowingAnswers(DWORD ms) {
-    if (!probe.Thread || GetCurrentThreadId() == probe.Id) return true;
+    if (!probe.Thread.handle() || GetCurrentThreadId() == probe.Thread.id()) return true;
     EnterCriticalSection(&probe.Asking);
     bool answered = !probe.Open || WaitForSingleObject(probe.Answered, ms) == WAIT_OBJECT_0;
     if (answered) {
@@ -89,7 +86,7 @@ bool WindowingAnswers(DWORD ms) {
 }
 
 bool IsWindowingProbe(DWORD threadId) {
-    return threadId && threadId == probe.Id;
+    return threadId && threadId == probe.Thread.id();
 }
 
 } // namespace jov

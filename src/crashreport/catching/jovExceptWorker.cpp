@@ -2,6 +2,7 @@
 
 #include "crashreport/catching/jovExceptHandlers.h"
 #include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptOwnThread.h"
 #include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/catching/jovExceptWatchdog.h"
 #include "crashreport/catching/jovExceptWindowingProbe.h"
@@ -25,8 +26,7 @@
 namespace jov {
 namespace {
 
-DWORD workerId = 0;
-HANDLE workerThread = nullptr;
+constinit OwnThread worker;
 HANDLE pipeRead = nullptr;
 HANDLE pipeWrite = nullptr;
 
@@ -189,13 +189,9 @@ DWORD WINAPI CrashWorker(void*) {
 }
 
 bool StartWorkerThread() {
-    DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, CrashWorker, nullptr, 0, &id);
-    if (!thread) return false;
-    workerThread = thread;
-    workerId = id;
-    SetThreadName(id, "-");
-    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
+    if (!worker.Start(CrashWorker, nullptr)) return false;
+    SetThreadName(worker.id(), "-");
+    SetThreadPriority(worker.handle(), THREAD_PRIORITY_HIGHEST);
     return true;
 }
 
@@ -257,7 +253,7 @@ void WaitForPendingRequests() {
 }
 
 DWORD CrashWorkerThreadId() {
-    return workerId;
+    return worker.id();
 }
 
 // The lock count's meaning changed with Windows Server 2003 SP1 (a free section may read -2 or less);
@@ -282,7 +278,7 @@ void QueueCrashRequest(bool frozen, const TExceptionRef* exception, const void* 
         if (!frozen && !exception && !address && (!threadId || threadId == callingThread))
             if (const std::exception_ptr current = std::current_exception())
                 return QueueCxxException(current, canContinue, reportResult);
-        if (callingThread == workerId || HoldsReportTurn()) return;
+        if (callingThread == worker.id() || HoldsReportTurn()) return;
         if (MainThreadRunsHandlers() && callingThread == CrashState().MainThreadId) return;
         if (!threadId) threadId = callingThread;
         if (PendingRequestCount() >= MaxPendingRequests) return;
@@ -456,7 +452,7 @@ void ProcessCrashRequest(const CrashRequest& request) {
 }
 
 bool StartCrashWorker() {
-    if (workerThread) return true;
+    if (worker.handle()) return true;
     if (!CreatePipe(&pipeRead, &pipeWrite, nullptr, 0)) {
         pipeRead = pipeWrite = nullptr;
         return false;
@@ -466,24 +462,27 @@ bool StartCrashWorker() {
 }
 
 void ReplaceFailedWorker() {
-    if (GetCurrentThreadId() != workerId) return;
+    if (GetCurrentThreadId() != worker.id()) return;
     const auto event = reinterpret_cast<HANDLE>(InterlockedExchange(&currentEvent, 0));
     if (event) ReleaseRequester(event, static_cast<DWORD>(currentRequester));
     // Whatever ended the report, the threads it held run on.
     PauseOtherThreads(false, true);
-    HANDLE failed = workerThread;
-    SetThreadName(workerId, "");
-    if (StartWorkerThread()) CloseHandle(failed);
+    OwnThread failed = worker;
+    SetThreadName(failed.id(), "");
+    if (StartWorkerThread()) failed.Forget();
 }
 
 namespace {
 
 void AskWorkerToStop() {
     if (!pipeWrite) return;
-    const CrashRequestBytes stop{};
-    DWORD written;
-    WriteFile(pipeWrite, stop.data(), stop.size(), &written, nullptr);
-    // Closed, the pipe ends the worker's read should the request not have gone in.
+    // Nothing is written under the loader lock: a full pipe would hold the stop there.
+    if (!IsLoaderLockHeldHere()) {
+        const CrashRequestBytes stop{};
+        DWORD written;
+        WriteFile(pipeWrite, stop.data(), stop.size(), &written, nullptr);
+    }
+    // Closed, the pipe ends the worker's read should no request have gone in.
     CloseHandle(pipeWrite);
     pipeWrite = nullptr;
 }
@@ -491,13 +490,10 @@ void AskWorkerToStop() {
 } // namespace
 
 void StopCrashWorker() {
-    if (workerThread) {
-        ResumeThread(workerThread);
-        StopOwnThread(workerThread, AskWorkerToStop, 500);
-        CloseHandle(workerThread);
-        workerThread = nullptr;
-        SetThreadName(workerId, "");
-        workerId = 0;
+    if (const DWORD id = worker.id()) {
+        ResumeThread(worker.handle());
+        worker.Stop(AskWorkerToStop, 500);
+        SetThreadName(id, "");
     }
     if (pipeWrite) CloseHandle(pipeWrite);
     pipeWrite = nullptr;
