@@ -16,8 +16,7 @@ constinit OwnThread watchdog;
 HANDLE stopEvent = nullptr;
 HWND pingWindow = nullptr;
 UINT pingMessage = 0;
-volatile LONG pauseDepth = 0; // requests from several threads may overlap: the first holds, the last lets go
-bool watchdogHeld = false;
+volatile LONG pauseDepth = 0;   // requests from several threads may overlap
 volatile LONG restartCount = 0; // set when a pause ends: the pings before it do not count
 
 void AnswerFreezePing(HWND, UINT, WPARAM wParam, LPARAM, LRESULT& result) {
@@ -109,23 +108,25 @@ void StopFreezeWatchdog() {
     const DWORD id = watchdog.id();
     if (!id) return;
     RemoveMessageHandler(AnswerFreezePing, pingMessage);
-    if (watchdogHeld) ResumeThread(watchdog.handle());
-    watchdogHeld = false;
+    // Whatever requests still hold it, it must run to its end.
+    for (DWORD count = ResumeThread(watchdog.handle()); count > 1 && count != static_cast<DWORD>(-1);)
+        count = ResumeThread(watchdog.handle());
     watchdog.Stop([] { SetEvent(stopEvent); }, 1000);
     CloseHandle(stopEvent);
     SetThreadName(id, "");
     stopEvent = nullptr, pingWindow = nullptr, pingMessage = 0;
 }
 
-void PauseFreezeWatchdog(bool pause) {
+bool PauseFreezeWatchdog() {
+    if (!watchdog.handle() || GetCurrentThreadId() == watchdog.id()) return false;
+    InterlockedIncrement(&pauseDepth);
+    return SuspendThreadGuarded(watchdog.handle());
+}
+
+void ResumeFreezeWatchdog(bool held) {
     if (!watchdog.handle() || GetCurrentThreadId() == watchdog.id()) return;
-    if (pause) {
-        if (InterlockedIncrement(&pauseDepth) == 1) watchdogHeld = SuspendThreadGuarded(watchdog.handle());
-    } else if (InterlockedDecrement(&pauseDepth) == 0) {
-        if (watchdogHeld) ResumeThread(watchdog.handle());
-        watchdogHeld = false;
-        InterlockedExchange(&restartCount, 1);
-    }
+    if (held) ResumeThread(watchdog.handle());
+    if (InterlockedDecrement(&pauseDepth) == 0) InterlockedExchange(&restartCount, 1);
 }
 
 } // namespace jov
