@@ -66,15 +66,15 @@ void MapSharedBlock() {
 }
 
 void ReleaseSharedBlock() {
-    TSharedProcessBlock* block = state.Block;
-    if (!block) return;
-    if (InterlockedDecrement(&block->ReferenceCount) == 0) {
-        SetThreadName(GetCurrentThreadId(), "");
+    if (!state.Block) return;
+    const bool last = InterlockedDecrement(&state.Block->ReferenceCount) == 0;
+    if (last) SetThreadName(GetCurrentThreadId(), "");
+    TSharedProcessBlock* block = ForgetSharedBlock();
+    if (last) {
         CloseHandle(block->Mapping);
         CloseHandle(block->WatchdogMutex);
         CloseHandle(block->ThreadListMutex);
     }
-    state.Block = nullptr;
     UnmapViewOfFile(block);
 }
 

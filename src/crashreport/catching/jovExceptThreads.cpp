@@ -36,10 +36,26 @@ bool TakeMutex(HANDLE mutex, DWORD timeout) {
     return got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
 }
 
+// Read through the safe read: a thread that took the pointer just before the stop let the block go finds
+// its view unmapped.
+HANDLE ListMutexOf(TSharedProcessBlock* block) {
+    HANDLE mutex = nullptr;
+    if (block) SafeReadMemory(&block->ThreadListMutex, &mutex, sizeof mutex);
+    return mutex;
+}
+
+// The list is owned only while the block is still the crash reporter's: one let go meanwhile is left.
+bool TakeList(TSharedProcessBlock* block, HANDLE mutex, DWORD timeout) {
+    if (!TakeMutex(mutex, timeout)) return false;
+    if (CrashState().Block == block) return true;
+    ReleaseMutex(mutex);
+    return false;
+}
+
 class ListLock {
 public:
     ListLock(TSharedProcessBlock* block, DWORD timeout)
-        : mutex_(block ? block->ThreadListMutex : nullptr), owned_(TakeMutex(mutex_, timeout)),
+        : mutex_(ListMutexOf(block)), owned_(TakeList(block, mutex_, timeout)),
           // A report that fails while it reads the list must not keep every other thread out of it.
           release_(
               [](void* mutex) {
@@ -359,6 +375,13 @@ void PruneEndedThreads() {
             ExcludedThreads()[i] = ExcludedThreads().back();
             ExcludedThreads().pop_back();
         }
+}
+
+TSharedProcessBlock* ForgetSharedBlock() {
+    TSharedProcessBlock* block = CrashState().Block;
+    ListLock lock(block, 2000);
+    CrashState().Block = nullptr;
+    return block;
 }
 
 void ClearExcludedThreads() {

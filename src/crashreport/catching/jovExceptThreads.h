@@ -10,6 +10,8 @@
 
 namespace jov {
 
+struct TSharedProcessBlock;
+
 // One node per registered thread, from the process heap; the layout is shared by every module of the
 // process. Nodes of 12 bytes (the first three fields) are accepted from older modules.
 struct TThreadInfoNode {
@@ -51,6 +53,10 @@ bool SuspendThreadGuarded(HANDLE thread, DWORD windowingBudgetMs = 2000);
 // loader or a heap: killed in its detach notifications it would leave the loader lock orphaned, and
 // ExitProcess waiting for it forever. A thread that keeps the loader lock for 2000 ms is left to run.
 void TerminateOwnThread(HANDLE thread);
+// Takes the shared block from the crash reporter once no thread is inside its thread list (or after 2000
+// ms): a thread that read the pointer before finds the block gone when its turn comes. Returns the block,
+// to be let go.
+TSharedProcessBlock* ForgetSharedBlock();
 // The main thread, and threads created by code of a module with symbol data.
 bool ShouldPauseThread(DWORD threadId);
 // suspend + refresh: lists the threads and holds them; !suspend + refresh: lets them go and remembers the
