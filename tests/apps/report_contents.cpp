@@ -1,7 +1,8 @@
 // The whole report of an access violation in a function of this program: header, the faulting function in
-// the main thread's stack, a named helper thread, modules, hardware and the disassembly. Neither thread
-// counts as suspended: only the report holds them. The crash reporter's own threads (worker, freeze
-// watchdog) have no section, whatever their names.
+// the main thread's stack, a named helper thread, modules, the present devices Wine offers (sorted, each
+// under the name its class key gives) and the disassembly. Neither thread counts as suspended: only the
+// report holds them. The crash reporter's own threads (worker, freeze watchdog) have no section, whatever
+// their names.
 // EXPECT_EXIT_CODE 1
 // EXPECT_LINE An error occurred in the application.
 // EXPECT_LINE
@@ -22,7 +23,15 @@
 // EXPECT_NOWHERE freeze watchdog
 // EXPECT_SOMEWHERE modules:
 // EXPECT_SOMEWHERE kernel32.dll
-// EXPECT_SOMEWHERE hardware:
+// EXPECT_IN_ORDER hardware:
+// EXPECT_IN_ORDER + Display adapters
+// EXPECT_IN_ORDER   - Wine GPU
+// EXPECT_IN_ORDER + Human Interface Devices
+// EXPECT_IN_ORDER   - Wine HID
+// EXPECT_IN_ORDER + Monitors
+// EXPECT_IN_ORDER   - Generic Non-PnP Monitor
+// EXPECT_IN_ORDER + System devices
+// EXPECT_IN_ORDER   - Wine HID bus driver
 // EXPECT_SOMEWHERE disassembling:
 #include "CrashApp.h"
 #include "crashreport/catching/jovExceptThreads.h"

@@ -21,6 +21,26 @@ void AddHardwareDevice(HardwareList& list, const std::string& className, const s
     cls->Devices.insert(device, HardwareDevice{description, driverKey});
 }
 
+void AddNtDevice(HardwareList& list, const NtDevice& device) {
+    constexpr char classKeys[] = "System\\CurrentControlSet\\Control\\Class\\";
+    const std::string deviceClass = device.Property(DeviceProperty::Class);
+    if (deviceClass == "LegacyDriver" || deviceClass == "Unknown" || deviceClass == "Volume") return;
+    if (StartsWithText("sw\\", device.Property(DeviceProperty::HardwareId))) return;
+    const std::string guid = device.Property(DeviceProperty::ClassGuid);
+    std::string className = guid.empty() ? std::string() : device.RegistryText(classKeys + guid, nullptr);
+    if (className.empty()) className = guid;
+    if (className.empty()) return;
+    std::string description = device.Property(DeviceProperty::FriendlyName);
+    if (description.empty()) description = device.Property(DeviceProperty::Description);
+    const std::string driver = device.Property(DeviceProperty::Driver);
+    const std::string driverKey = driver.empty() ? std::string() : classKeys + driver;
+    if (!driverKey.empty()) {
+        const std::string characteristics = device.RegistryBytes(driverKey, "Characteristics");
+        if (characteristics.size() == 4 && (characteristics[0] & 8) != 0) return; // a hidden device
+    }
+    AddHardwareDevice(list, className, description, driverKey);
+}
+
 std::string DriverNote(std::string_view provider, std::string_view version, std::string_view date) {
     if (provider.empty() || provider[0] == '(' || SameTextNoCase(provider, "Microsoft")) return {};
     std::string value = TrimBlanksCopy(version);

@@ -1,7 +1,6 @@
 #include "crashreport/report/jovExceptHardware.h"
 
 #include "crashreport/core/HardwareList.h"
-#include "crashreport/core/TextHelpers.h"
 
 #include <windows.h>
 
@@ -25,7 +24,6 @@ using GetPropertyProc = BOOL(WINAPI*)(HANDLE, DeviceInfoData*, DWORD, DWORD*, BY
 constexpr DWORD DigcfPresent = 0x2, DigcfAllClasses = 0x4;
 constexpr DWORD SpdrpDeviceDesc = 0x0, SpdrpHardwareId = 0x1, SpdrpClass = 0x7, SpdrpClassGuid = 0x8,
                 SpdrpDriver = 0x9, SpdrpFriendlyName = 0xC;
-constexpr char ClassKeys[] = "System\\CurrentControlSet\\Control\\Class\\";
 
 class Library {
 public:
@@ -44,50 +42,54 @@ private:
     HMODULE module_;
 };
 
-// value null: the key's default value. Empty when missing or not text.
-std::string RegistryText(const std::string& key, const char* value) {
+// value null: the key's default value. Empty when missing; with text, empty unless the value is text.
+std::string RegistryValue(const std::string& key, const char* value, bool text) {
     HKEY handle;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return {};
-    std::string text;
+    std::string result;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(handle, value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+    if (RegQueryValueExA(handle, value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0 &&
+        (!text || type == REG_SZ || type == REG_EXPAND_SZ)) {
         std::vector<char> buffer(size + 1, 0);
         if (RegQueryValueExA(handle, value, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) ==
             ERROR_SUCCESS)
-            text = buffer.data();
+            result = text ? std::string(buffer.data()) : std::string(buffer.data(), size);
     }
     RegCloseKey(handle);
-    return text;
+    return result;
 }
 
-bool IsHiddenDriver(const std::string& key) {
-    HKEY handle;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    DWORD characteristics = 0, size = sizeof characteristics, type = 0;
-    const bool hidden = RegQueryValueExA(handle, "Characteristics", nullptr, &type,
-                                         reinterpret_cast<BYTE*>(&characteristics), &size) == ERROR_SUCCESS &&
-                        size == 4 && (characteristics & 8) != 0;
-    RegCloseKey(handle);
-    return hidden;
+std::string RegistryText(const std::string& key, const char* value) {
+    return RegistryValue(key, value, true);
 }
 
-class DeviceSet {
+class SetupDevice final : public NtDevice {
 public:
-    DeviceSet(GetPropertyProc property, HANDLE set) : property_(property), set_(set) {}
-    // Multi-string properties give their first string.
-    std::string Property(DeviceInfoData& device, DWORD code) const {
+    SetupDevice(GetPropertyProc property, HANDLE set, DeviceInfoData& device)
+        : property_(property), set_(set), device_(device) {}
+    std::string Property(DeviceProperty which) const override {
+        // In the order of DeviceProperty.
+        static constexpr DWORD codes[] = {SpdrpClass,        SpdrpHardwareId, SpdrpClassGuid,
+                                          SpdrpFriendlyName, SpdrpDeviceDesc, SpdrpDriver};
+        const DWORD code = codes[static_cast<int>(which)];
         DWORD type = 0, size = 0;
-        property_(set_, &device, code, &type, nullptr, 0, &size);
+        property_(set_, &device_, code, &type, nullptr, 0, &size);
         if (size == 0) return {};
         std::vector<BYTE> buffer(size * 2, 0);
-        if (!property_(set_, &device, code, &type, buffer.data(), size * 2, &size)) return {};
+        if (!property_(set_, &device_, code, &type, buffer.data(), size * 2, &size)) return {};
         return reinterpret_cast<const char*>(buffer.data());
+    }
+    std::string RegistryText(const std::string& key, const char* value) const override {
+        return RegistryValue(key, value, true);
+    }
+    std::string RegistryBytes(const std::string& key, const char* value) const override {
+        return RegistryValue(key, value, false);
     }
 
 private:
     GetPropertyProc property_;
     HANDLE set_;
+    DeviceInfoData& device_;
 };
 
 void ListHardwareNT(HardwareList& list) {
@@ -99,25 +101,10 @@ void ListHardwareNT(HardwareList& list) {
     if (!getClassDevs || !destroy || !enumerate || !property) return;
     HANDLE set = getClassDevs(nullptr, nullptr, nullptr, DigcfPresent | DigcfAllClasses);
     if (set == INVALID_HANDLE_VALUE) return;
-    const DeviceSet devices(property, set);
     DeviceInfoData device{};
     device.cbSize = sizeof device;
-    for (DWORD index = 0; enumerate(set, index, &device); ++index) {
-        const std::string deviceClass = devices.Property(device, SpdrpClass);
-        if (deviceClass == "LegacyDriver" || deviceClass == "Unknown" || deviceClass == "Volume") continue;
-        const std::string hardwareId = devices.Property(device, SpdrpHardwareId);
-        if (SameTextNoCase(hardwareId.substr(0, 3), "sw\\")) continue;
-        const std::string guid = devices.Property(device, SpdrpClassGuid);
-        std::string className = guid.empty() ? std::string() : RegistryText(ClassKeys + guid, nullptr);
-        if (className.empty()) className = guid;
-        if (className.empty()) continue;
-        std::string description = devices.Property(device, SpdrpFriendlyName);
-        if (description.empty()) description = devices.Property(device, SpdrpDeviceDesc);
-        const std::string driver = devices.Property(device, SpdrpDriver);
-        const std::string driverKey = driver.empty() ? std::string() : ClassKeys + driver;
-        if (!driverKey.empty() && IsHiddenDriver(driverKey)) continue;
-        AddHardwareDevice(list, className, description, driverKey);
-    }
+    for (DWORD index = 0; enumerate(set, index, &device); ++index)
+        AddNtDevice(list, SetupDevice(property, set, device));
     destroy(set);
 }
 
