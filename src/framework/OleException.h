@@ -6,7 +6,8 @@
 
 namespace fw {
 
-// A failed COM call: what was attempted and its HRESULT.
+// A failed COM call: what was attempted, its HRESULT and what that means, in WMI's own words for a status
+// of WMI's range, else in the system's.
 class EOleException : public std::runtime_error {
 public:
     EOleException(HRESULT hr, const std::string& operation);

@@ -1,5 +1,7 @@
-// The one fetch of a whole WMI collection, against the system's own WMI.
+// The one fetch of a whole WMI collection, and what a failing call says, against the system's own WMI.
 #include "framework/ComPtr.h"
+#include "framework/OleException.h"
+#include "framework/WideString.h"
 #include "framework/Wmi.h"
 #include "framework/WmiFetch.h"
 #include "helpers/WmiConnection.h"
@@ -110,4 +112,35 @@ TEST_F(Collections, FetchedWholeInOneCallOrNotAtAll) {
         ASSERT_TRUE(object->get("__CLASS", className));
         EXPECT_EQ(className.toText(), "Win32_Service");
     }
+}
+
+// A failing call says what WMI itself says of a status of its own, which the system's messages lack; any
+// other status keeps the system's message.
+TEST(WmiFailure, DescribedInWmisOwnWords) {
+    fw::ComInit com;
+    ASSERT_TRUE(com.ok());
+    ComPtr<IWbemStatusCodeText> texts;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_WbemStatusCodeText, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IWbemStatusCodeText, texts.putVoid()));
+    BSTR notFound = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(texts->GetErrorCodeText(WBEM_E_NOT_FOUND, 0, 0, &notFound));
+    std::string wmiText = fw::fromWide(notFound);
+    SysFreeString(notFound);
+    while (!wmiText.empty() && wmiText.back() == ' ') wmiText.pop_back(); // Windows ends it with a blank
+    ASSERT_FALSE(wmiText.empty());
+    ASSERT_TRUE(fw::sysErrorMessage(WBEM_E_NOT_FOUND).empty()) << "the system knows WMI's statuses now";
+
+    const std::string path = "Win32_Process.Handle=\"4000000000\"";
+    try {
+        fw::wmi::connectLocal()->getObject(path);
+        ADD_FAILURE() << "a process that cannot exist was found";
+    } catch (const fw::EOleException& e) {
+        EXPECT_EQ(e.code(), HRESULT(WBEM_E_NOT_FOUND));
+        EXPECT_EQ(std::string(e.what()), "WMI Get " + path + " failed (OLE error 80041002): " + wmiText);
+    }
+
+    const HRESULT lost = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+    ASSERT_FALSE(fw::sysErrorMessage(lost).empty());
+    EXPECT_EQ(std::string(fw::EOleException(lost, "WMI query").what()),
+              "WMI query failed (OLE error 800706BA): " + fw::sysErrorMessage(lost));
 }
