@@ -104,6 +104,7 @@ struct GuardFrame {
     void* Handler;
     void* Jump[5]; // the landing, for __builtin_longjmp
     TStepFailure* Failure;
+    bool RecordFault;
     LanguageExceptions* Language;
     LanguageExceptions LanguageAtEntry;
     static constexpr int kSections = 4;
@@ -235,7 +236,7 @@ __attribute__((noinline)) bool CallCatching(void (*step)(void*), void* context, 
 } // namespace
 
 extern "C" EXCEPTION_DISPOSITION __cdecl jovStepGuardHandler(EXCEPTION_RECORD* record, void* establisher,
-                                                             CONTEXT*, void*) {
+                                                             CONTEXT* context, void*) {
     if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) ||
         !IsStepFailure(record->ExceptionCode))
         return ExceptionContinueSearch;
@@ -244,15 +245,19 @@ extern "C" EXCEPTION_DISPOSITION __cdecl jovStepGuardHandler(EXCEPTION_RECORD* r
     frame->Failure->Address = reinterpret_cast<uint32_t>(record->ExceptionAddress);
     for (DWORD i = 0; i < 2 && i < record->NumberParameters; ++i)
         frame->Failure->Information[i] = static_cast<uint32_t>(record->ExceptionInformation[i]);
+    frame->Failure->StackPointer = context->Esp;
+    // Now, while the faulting frames still stand: the landing's calls reuse their stack.
+    if (frame->RecordFault) RecordFaultSite(frame->Failure->Address, context->Esp, context->Ebp);
     UnwindHandlerFrames(frame, nullptr);
     frame->KeepReleases();
     __builtin_longjmp(frame->Jump, 1);
 }
 
-__attribute__((noinline)) bool RunGuardedStep(void (*step)(void*), void* context,
-                                              TStepFailure& failure) noexcept {
+__attribute__((noinline)) bool RunGuardedStep(void (*step)(void*), void* context, TStepFailure& failure,
+                                              bool recordFault) noexcept {
     GuardFrame frame;
     frame.Failure = &failure;
+    frame.RecordFault = recordFault;
     failure = {};
     if (__builtin_setjmp(frame.Jump)) {
         frame.Land(failure.Code);

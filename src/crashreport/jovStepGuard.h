@@ -17,11 +17,15 @@ struct TStepFailure {
     uint32_t Address = 0;
     // The system's first two parameters: for an access violation, how and where it reached.
     uint32_t Information[2] = {};
+    // The stack pointer at the fault; 0 for a throw.
+    uint32_t StackPointer = 0;
 };
 
 // True when the step completed; false with `failure` filled in when it raised or faulted. Guards nest, and
-// every thread has its own.
-bool RunGuardedStep(void (*step)(void*), void* context, TStepFailure& failure) noexcept;
+// every thread has its own. With `recordFault`, a fault's registers and stack are kept as a throw site
+// (RecordFaultSite) for the report of the exception object its caller then makes.
+bool RunGuardedStep(void (*step)(void*), void* context, TStepFailure& failure,
+                    bool recordFault = false) noexcept;
 
 template <class Step> bool RunGuarded(Step&& step, TStepFailure& failure) noexcept {
     using Callable = std::remove_reference_t<Step>;

@@ -83,8 +83,9 @@ uint32_t SaveFrameLinks(TThrowSite& site, uint32_t top) {
     return count;
 }
 
-// Inlined into the wrapper so that its frame is the wrapper's.
-__attribute__((always_inline)) inline void RecordThrow(void* object, std::type_info* type, void** frame) {
+// The site's stack is copied from its stack pointer up to the thread's stack top.
+void RecordSite(const std::type_info* type, const void* object, uint32_t address, uint32_t stackPointer,
+                uint32_t framePointer) {
     const DWORD threadId = GetCurrentThreadId();
     ThrowSlot* slot = ClaimSlot(threadId);
     if (!slot) return;
@@ -97,14 +98,14 @@ __attribute__((always_inline)) inline void RecordThrow(void* object, std::type_i
         site->ThreadId = threadId;
         site->Type = type;
         site->Object = object;
-        site->FramePointer = reinterpret_cast<uint32_t>(frame[0]);
-        site->ReturnAddress = reinterpret_cast<uint32_t>(frame[1]);
-        site->StackPointer = reinterpret_cast<uint32_t>(frame + 2);
+        site->FramePointer = framePointer;
+        site->ReturnAddress = address;
+        site->StackPointer = stackPointer;
         const uint32_t top = StackTop();
-        uint32_t size = top > site->StackPointer ? top - site->StackPointer : 0;
+        uint32_t size = top > stackPointer ? top - stackPointer : 0;
         if (size > ThrowSiteStackCopyLimit) size = ThrowSiteStackCopyLimit;
-        site->StackCopyBase = site->StackPointer;
-        std::memcpy(site->StackCopy, frame + 2, size);
+        site->StackCopyBase = stackPointer;
+        std::memcpy(site->StackCopy, reinterpret_cast<const void*>(stackPointer), size);
         site->StackCopySize = size;
         site->CatchStackPointer = 0;
         site->LinkCount = SaveFrameLinks(*site, top);
@@ -180,6 +181,26 @@ ThrowSiteHold ThrowSiteHold::AtThrow(uint32_t threadId, uint32_t returnAddress, 
     });
 }
 
+void RecordFaultSite(uint32_t address, uint32_t stackPointer, uint32_t framePointer) {
+    RecordSite(nullptr, nullptr, address, stackPointer, framePointer);
+}
+
+void AdoptFaultSite(uint32_t address, uint32_t stackPointer, const std::type_info* type, const void* object) {
+    const DWORD threadId = GetCurrentThreadId();
+    for (ThrowSlot& slot : slots) {
+        if (static_cast<DWORD>(slot.ThreadId) != threadId || !slot.Records) continue;
+        for (int index = 0; index < RecordsPerThread; ++index) {
+            TThrowSite& site = slot.Records[index];
+            if (site.Type || site.ReturnAddress != address || site.StackPointer != stackPointer) continue;
+            if (InterlockedCompareExchange(&slot.Readers[index], BeingWritten, 0) != 0) continue;
+            site.Object = object;
+            site.Type = type;
+            InterlockedExchange(&slot.Readers[index], 0);
+        }
+        return;
+    }
+}
+
 ThrowSiteHold::~ThrowSiteHold() {
     if (readers_) InterlockedDecrement(readers_);
 }
@@ -188,7 +209,10 @@ ThrowSiteHold::~ThrowSiteHold() {
 
 extern "C" void __wrap___cxa_throw(void* object, std::type_info* type,
                                    void(_GLIBCXX_CDTOR_CALLABI* destroy)(void*)) {
-    jov::RecordThrow(object, type, static_cast<void**>(__builtin_frame_address(0)));
+    // The thrower's registers as they were at its call of __cxa_throw.
+    void** frame = static_cast<void**>(__builtin_frame_address(0));
+    jov::RecordSite(type, object, reinterpret_cast<uint32_t>(frame[1]), reinterpret_cast<uint32_t>(frame + 2),
+                    reinterpret_cast<uint32_t>(frame[0]));
     __real___cxa_throw(object, type, destroy);
 }
 

@@ -46,6 +46,12 @@ struct TThrowSite {
 // look at its newest throw: another thread's record may change while it is read.
 const TThrowSite* FindThrowSite(uint32_t threadId);
 
+// An operating-system exception a guard caught, recorded like a throw from the faulting instruction with
+// the registers of that moment (called inside the guard's handler, while the faulting frames still stand).
+// The record is found by nobody until AdoptFaultSite gives it the exception object made for the fault.
+void RecordFaultSite(uint32_t address, uint32_t stackPointer, uint32_t framePointer);
+void AdoptFaultSite(uint32_t address, uint32_t stackPointer, const std::type_info* type, const void* object);
+
 // A record kept from being replaced for the holder's life; empty when no record matched.
 class ThrowSiteHold {
 public:
