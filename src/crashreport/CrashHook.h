@@ -12,4 +12,12 @@ using TCatchPointHook = bool (*)(std::exception_ptr exception);
 
 inline TCatchPointHook CatchPointHook = nullptr;
 
+// Runs a window procedure's handling of one message (`handle` lets no C++ exception out). An operating-
+// system exception raised in it (an access violation, a division by zero...) ends the handling and comes
+// back as the exception object the catch point then receives; null when the handling completed. Unset while
+// the crash reporter does not run: a fault then takes the system's own path.
+using TMessageGuardHook = std::exception_ptr (*)(void (*handle)(void*), void* context);
+
+inline TMessageGuardHook MessageGuardHook = nullptr;
+
 } // namespace jov

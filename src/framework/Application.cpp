@@ -103,6 +103,34 @@ void Application::handleException(std::exception_ptr exception) {
     }
 }
 
+bool Application::guardMessage(void (*handle)(void*), void* context) {
+    struct Call {
+        void (*handle)(void*);
+        void* context;
+        bool thrown;
+    } call{handle, context, false};
+    const auto run = [](void* parameter) {
+        auto& call = *static_cast<Call*>(parameter);
+        try {
+            call.handle(call.context);
+        } catch (...) {
+            call.thrown = true;
+            application().handleException(std::current_exception());
+        }
+    };
+    if (!jov::MessageGuardHook) {
+        run(&call);
+        return !call.thrown;
+    }
+    // Reported once the guard is left: the handling's frames are gone by then, and a fault in the report's
+    // own waits is not taken for one of this message.
+    if (const std::exception_ptr fault = jov::MessageGuardHook(run, &call)) {
+        handleException(fault);
+        return false;
+    }
+    return !call.thrown;
+}
+
 void Application::showDefault(std::exception_ptr exception) {
     HWND owner = GetActiveWindow();
     messageBox(owner ? owner : window_, exceptionText(exception), title_, MB_OK | MB_ICONERROR);
@@ -150,25 +178,24 @@ void Application::restore() {
 
 LRESULT CALLBACK Application::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Application& app = application();
-    try {
+    LRESULT result = 0;
+    app.guardMessage([&] {
         if (message == WM_SYSCOMMAND) {
             switch (wParam & 0xFFF0) {
             case SC_MINIMIZE:
                 app.minimize();
-                return 0;
+                return;
             case SC_RESTORE:
                 app.restore();
-                return 0;
+                return;
             }
         } else if (message == WM_CLOSE && app.mainForm()) {
             app.mainForm()->close();
-            return 0;
+            return;
         }
-    } catch (...) {
-        app.handleException(std::current_exception());
-        return 0;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+        result = DefWindowProcA(hwnd, message, wParam, lParam);
+    });
+    return result;
 }
 
 } // namespace fw

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include "framework/Handles.h"
 
 namespace fw {
@@ -44,6 +45,16 @@ public:
     // reporter when it runs, else to a message box with the exception's text.
     void handleException(std::exception_ptr exception);
     ExceptionHandler setExceptionHandler(ExceptionHandler handler);
+
+    // Runs a window procedure's handling of one message so that nothing leaves it into the system's frames:
+    // a C++ exception, and while the crash reporter runs an operating-system exception too (an access
+    // violation, a division by zero...), ends the handling at the catch point. False when it did; the
+    // window procedure then gives its default answer.
+    template <class Handle> bool guardMessage(Handle&& handle) {
+        using Callable = std::remove_reference_t<Handle>;
+        return guardMessage([](void* callable) { (*static_cast<Callable*>(callable))(); }, &handle);
+    }
+    bool guardMessage(void (*handle)(void*), void* context);
     static std::string exceptionText(std::exception_ptr exception);
 
     // The screen cursors by number (the finder's is 1); setting an empty one frees the old.

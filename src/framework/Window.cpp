@@ -152,11 +152,7 @@ LRESULT CALLBACK Window::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     }
     if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
     LRESULT result = 0;
-    try {
-        result = self->handleMessage(message, wParam, lParam);
-    } catch (...) {
-        application().handleException(std::current_exception());
-    }
+    application().guardMessage([&] { result = self->handleMessage(message, wParam, lParam); });
     if (message == WM_NCDESTROY) self->unbind();
     return result;
 }
@@ -173,11 +169,7 @@ INT_PTR CALLBACK Window::dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     const bool outerDefaulted = self->defaulted_;
     self->defaulted_ = false;
     LRESULT result = 0;
-    try {
-        result = self->handleMessage(message, wParam, lParam);
-    } catch (...) {
-        application().handleException(std::current_exception());
-    }
+    application().guardMessage([&] { result = self->handleMessage(message, wParam, lParam); });
     // A handler may have freed its own object (a released form): nothing of it is left to touch.
     if (fromHandle(hwnd) != self) return TRUE;
     INT_PTR handled = TRUE;

@@ -370,17 +370,22 @@ bool TFindWndCodeGenerator::ListKey(WPARAM key) {
 
 LRESULT CALLBACK TFindWndCodeGenerator::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                                  UINT_PTR id, DWORD_PTR self) {
+    LRESULT result = 0;
+    fw::application().guardMessage([&] {
+        result =
+            reinterpret_cast<TFindWndCodeGenerator*>(self)->ListMessage(list, message, wParam, lParam, id);
+    });
+    return result;
+}
+
+LRESULT TFindWndCodeGenerator::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR id) {
     switch (message) {
     case WM_NCDESTROY:
         RemoveWindowSubclass(list, ListProc, id);
         break;
     case WM_KEYDOWN:
-        try {
-            if (reinterpret_cast<TFindWndCodeGenerator*>(self)->ListKey(wParam)) return 0;
-        } catch (...) {
-            fw::application().handleException(std::current_exception());
-            return 0;
-        }
+        if (ListKey(wParam)) return 0;
         break;
     case WM_CHAR:
         if (wParam == ' ') return 0; // a toggle, not a search for a row starting with a blank
@@ -391,8 +396,7 @@ LRESULT CALLBACK TFindWndCodeGenerator::ListProc(HWND list, UINT message, WPARAM
         if (header.hwndFrom == ListView_GetHeader(list) &&
             (header.code == HDN_ITEMCHANGINGA || header.code == HDN_ITEMCHANGINGW) &&
             // Both kinds carry the width at the same place.
-            reinterpret_cast<TFindWndCodeGenerator*>(self)->ColumnWidthChanging(
-                *reinterpret_cast<const NMHEADERA*>(lParam)))
+            ColumnWidthChanging(*reinterpret_cast<const NMHEADERA*>(lParam)))
             return TRUE;
         break;
     }

@@ -47,6 +47,7 @@ private:
     bool ColumnWidthChanging(const NMHEADERA& change);
     static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self);
+    LRESULT ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id);
     RECT CheckBoxRect(int item, int column) const;
     HWND Control(int id) const { return GetDlgItem(handle(), id); }
     std::string HandleText() const;

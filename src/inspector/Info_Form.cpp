@@ -114,12 +114,15 @@ TInfoForm::~TInfoForm() {
 
 LRESULT CALLBACK TInfoForm::EscapeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                        DWORD_PTR form) {
-    // Every control of the window hands Esc to it, as a key preview does.
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        PostMessageA(reinterpret_cast<HWND>(form), WM_CLOSE, 0, 0);
-        return 0;
-    }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    fw::application().guardMessage([&] {
+        // Every control of the window hands Esc to it, as a key preview does.
+        if (message == WM_KEYDOWN && wParam == VK_ESCAPE)
+            PostMessageA(reinterpret_cast<HWND>(form), WM_CLOSE, 0, 0);
+        else
+            result = DefSubclassProc(hwnd, message, wParam, lParam);
+    });
+    return result;
 }
 
 HWND TInfoForm::AddControl(const char* className, const char* text, DWORD style, DWORD exStyle, int page,

@@ -26,26 +26,26 @@ void TPatternList::Bind(HWND dialog, int textId, int listId, std::function<void(
 
 LRESULT CALLBACK TPatternList::TextProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                         DWORD_PTR self) {
-    switch (message) {
-    case WM_GETDLGCODE:
-        // The dialog would turn Enter into its default button, which stays disabled while nothing is
-        // entered: the field takes the key itself.
-        if (IsEnter(reinterpret_cast<const MSG*>(lParam)))
-            return DefSubclassProc(hwnd, message, wParam, lParam) | DLGC_WANTMESSAGE;
-        break;
-    case WM_KEYDOWN:
-        if (wParam != VK_RETURN) break;
-        try {
+    LRESULT result = 0;
+    fw::application().guardMessage([&] {
+        switch (message) {
+        case WM_GETDLGCODE:
+            result = DefSubclassProc(hwnd, message, wParam, lParam);
+            // The dialog would turn Enter into its default button, which stays disabled while nothing is
+            // entered: the field takes the key itself.
+            if (IsEnter(reinterpret_cast<const MSG*>(lParam))) result |= DLGC_WANTMESSAGE;
+            return;
+        case WM_KEYDOWN:
+            if (wParam != VK_RETURN) break;
             if (auto& onEnter = reinterpret_cast<TPatternList*>(self)->onEnter_) onEnter();
-        } catch (...) {
-            fw::application().handleException(std::current_exception());
+            return;
+        case WM_CHAR:
+            if (wParam == '\r') return; // an edit of one line would only beep
+            break;
         }
-        return 0;
-    case WM_CHAR:
-        if (wParam == '\r') return 0; // an edit of one line would only beep
-        break;
-    }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+        result = DefSubclassProc(hwnd, message, wParam, lParam);
+    });
+    return result;
 }
 
 std::string TPatternList::Line(std::size_t index) const {

@@ -609,14 +609,13 @@ bool TOstrelMainForm::onNotify(NMHDR& header, LRESULT& result) {
 LRESULT CALLBACK TOstrelMainForm::handleEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                                  UINT_PTR id, DWORD_PTR data) {
     if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &TOstrelMainForm::handleEditProc, id);
-    if (message == WM_CHAR && wParam == '\r') {
-        // Enter parses the handle; the edit itself would only beep.
-        try {
+    LRESULT result = 0;
+    fw::application().guardMessage([&] {
+        if (message == WM_CHAR && wParam == '\r')
+            // Enter parses the handle; the edit itself would only beep.
             reinterpret_cast<TOstrelMainForm*>(data)->WndHandleKeyPress('\r');
-        } catch (...) {
-            fw::application().handleException(std::current_exception());
-        }
-        return 0;
-    }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+        else
+            result = DefSubclassProc(hwnd, message, wParam, lParam);
+    });
+    return result;
 }

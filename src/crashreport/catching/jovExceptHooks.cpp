@@ -81,6 +81,20 @@ bool CatchPointReport(std::exception_ptr exception) {
     return true;
 }
 
+std::exception_ptr GuardMessage(void (*handle)(void*), void* context) {
+    TStepFailure failure;
+    if (RunGuardedStep(handle, context, failure, true)) return nullptr;
+    // The object the language's runtime would have made of the fault: the same text as the last-chance
+    // report's, traced from the faulting instruction.
+    try {
+        std::exception_ptr exception = std::make_exception_ptr(JovException(OsExceptionMessage(failure)));
+        AdoptFaultSite(failure.Address, failure.StackPointer, &typeid(JovException), ThrownObject(exception));
+        return exception;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 void TerminateReport() {
     const bool mainThread = GetCurrentThreadId() == CrashState().MainThreadId;
     if (std::exception_ptr exception = std::current_exception())
@@ -110,12 +124,14 @@ bool InstallRuntimeHooks() {
     if (previousAbortHandler == SIG_ERR) previousAbortHandler = SIG_DFL, complete = false;
     namingHandler = AddVectoredExceptionHandler(1, ThreadNamingHandler);
     CatchPointHook = CatchPointReport;
+    MessageGuardHook = GuardMessage;
     return complete && namingHandler;
 }
 
 void RemoveRuntimeHooks() {
     if (!installed) return;
     installed = false;
+    MessageGuardHook = nullptr;
     CatchPointHook = nullptr;
     if (namingHandler) RemoveVectoredExceptionHandler(namingHandler);
     namingHandler = nullptr;

@@ -20,6 +20,9 @@ void RemoveRuntimeHooks();
 // object) gives the address, the registers and the stack copy that the report traces.
 void QueueCxxException(const std::exception_ptr& exception, bool canContinue, std::string* reportResult);
 bool CatchPointReport(std::exception_ptr exception);
+// Runs one message's handling under a step guard; a fault comes back as a JovException with the fault's
+// text, whose report traces from the faulting instruction.
+std::exception_ptr GuardMessage(void (*handle)(void*), void* context);
 [[noreturn]] void TerminateReport();
 void AbortSignalReport(int signal);
 

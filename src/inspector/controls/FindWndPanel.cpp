@@ -288,15 +288,15 @@ LRESULT CALLBACK THintEdit::subclassProc(HWND hwnd, UINT message, WPARAM wParam,
                                          DWORD_PTR data) {
     auto* self = reinterpret_cast<THintEdit*>(data);
     if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &THintEdit::subclassProc, id);
-    try {
+    LRESULT result = 0;
+    fw::application().guardMessage([&] {
         if (message == WM_MOUSEMOVE) {
             self->MouseMoved();
         } else if (message == WM_MOUSELEAVE) {
             self->tracking_ = false;
             if (self->hintShown_) self->HideHint();
         }
-    } catch (...) {
-        fw::application().handleException(std::current_exception());
-    }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    });
+    fw::application().guardMessage([&] { result = DefSubclassProc(hwnd, message, wParam, lParam); });
+    return result;
 }

@@ -516,12 +516,10 @@ LRESULT CALLBACK TOstrelTreeview::subclassProc(HWND hwnd, UINT message, WPARAM w
                                                UINT_PTR id, DWORD_PTR data) {
     auto* self = reinterpret_cast<TOstrelTreeview*>(data);
     if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &TOstrelTreeview::subclassProc, id);
-    try {
-        LRESULT result = 0;
-        if (message != WM_NCDESTROY && self->handleSubclassed(message, wParam, lParam, result)) return result;
-    } catch (...) {
-        fw::application().handleException(std::current_exception());
-        return 0;
-    }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    fw::application().guardMessage([&] {
+        if (message == WM_NCDESTROY || !self->handleSubclassed(message, wParam, lParam, result))
+            result = DefSubclassProc(hwnd, message, wParam, lParam);
+    });
+    return result;
 }

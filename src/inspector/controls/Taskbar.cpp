@@ -118,12 +118,9 @@ LRESULT TTaskItem::Previous(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK TTaskItem::Hook(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* item = reinterpret_cast<TTaskItem*>(data);
-    try {
-        return item->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-        fw::application().handleException(std::current_exception());
-        return 0;
-    }
+    LRESULT result = 0;
+    fw::application().guardMessage([&] { result = item->HandleMessage(message, wParam, lParam); });
+    return result;
 }
 
 void TTaskItem::OnClose() {

@@ -93,10 +93,8 @@ LRESULT TToolbarCheckbox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK TToolbarCheckbox::SubclassProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                                 DWORD_PTR self) {
     // No exception of the check event may unwind through the tool bar's own code.
-    try {
-        return reinterpret_cast<TToolbarCheckbox*>(self)->Handle(message, wParam, lParam);
-    } catch (...) {
-        fw::application().handleException(std::current_exception());
-    }
-    return 0;
+    LRESULT result = 0;
+    fw::application().guardMessage(
+        [&] { result = reinterpret_cast<TToolbarCheckbox*>(self)->Handle(message, wParam, lParam); });
+    return result;
 }
