@@ -5,6 +5,7 @@
 #include "crashreport/core/CrashHistory.h"
 #include "crashreport/core/TextHelpers.h"
 #include "crashreport/jovExceptState.h"
+#include "crashreport/jovStepGuard.h"
 #include "crashreport/jovToolsHelpers.h"
 #include "crashreport/report/jovExceptActions.h"
 #include "crashreport/report/jovExceptGlyph.h"
@@ -248,7 +249,9 @@ void TExceptionBox::Build(const std::string& message) {
 
 LRESULT __stdcall TExceptionBox::StubProc(TExceptionBox* self, HWND, UINT message, WPARAM wParam,
                                           LPARAM lParam) {
-    return self->WndProc(message, wParam, lParam);
+    // A failure of the dialog's own handling is left there, unreported (nothing is reported from inside a
+    // report, and a second dialog could fail alike): the message gets no answer, the dialog stays up.
+    return GuardedResult<LRESULT>(0, [&] { return self->WndProc(message, wParam, lParam); });
 }
 
 int TExceptionBox::CodeOf(HWND button) const {
