@@ -3,6 +3,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Form.h"
 #include "framework/MessageBox.h"
+#include "framework/Sync.h"
 #include <commctrl.h>
 #include <objbase.h>
 
@@ -124,7 +125,10 @@ bool Application::guardMessage(void (*handle)(void*), void* context) {
     }
     // Reported once the guard is left: the handling's frames are gone by then, and a fault in the report's
     // own waits is not taken for one of this message.
+    const int locks = Lock::held();
     if (const std::exception_ptr fault = jov::MessageGuardHook(run, &call)) {
+        // The other threads may need them while the report waits.
+        Lock::leaveSkipped(locks);
         handleException(fault);
         return false;
     }

@@ -2,6 +2,33 @@
 
 namespace fw {
 
+namespace {
+// Deeper nesting than this is held and left all the same, only not given back after a fault.
+constexpr int trackedLocks = 16;
+thread_local CriticalSection* heldLocks[trackedLocks];
+thread_local int heldCount = 0;
+} // namespace
+
+Lock::Lock(CriticalSection& cs) : cs_(cs) {
+    cs_.enter();
+    if (heldCount < trackedLocks) heldLocks[heldCount] = &cs_;
+    ++heldCount;
+}
+
+Lock::~Lock() {
+    --heldCount;
+    cs_.leave();
+}
+
+int Lock::held() {
+    return heldCount;
+}
+
+void Lock::leaveSkipped(int count) {
+    while (heldCount > count)
+        if (--heldCount < trackedLocks) heldLocks[heldCount]->leave();
+}
+
 Semaphore::Semaphore(LONG initial, LONG maximum, const std::string& name)
     : h_(CreateSemaphoreA(nullptr, initial, maximum, name.empty() ? nullptr : name.c_str())) {
     existed_ = h_ && GetLastError() == ERROR_ALREADY_EXISTS;

@@ -18,12 +18,19 @@ private:
     CRITICAL_SECTION cs_;
 };
 
+// A fault that a window procedure's guard catches skips the destructors of the frames in between: the
+// locks they held are counted per thread, off the stack, so that the guard can give them back.
 class Lock {
 public:
-    explicit Lock(CriticalSection& cs) : cs_(cs) { cs_.enter(); }
-    ~Lock() { cs_.leave(); }
+    explicit Lock(CriticalSection& cs);
+    ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
+
+    // How many locks the calling thread holds.
+    static int held();
+    // Leaves the sections of the calling thread's locks taken after it held `count`, the newest first.
+    static void leaveSkipped(int count);
 
 private:
     CriticalSection& cs_;

@@ -1,8 +1,8 @@
 // An access violation in a handler of a framework window on the main thread reaches the catch point as a
 // C++ exception does: first in a real timer's message taken from the queue, then in a message another
 // thread sends, delivered inside the main thread's wait for messages. Each is reported as a failure the
-// program may go on after, traced from the faulting function; the handler is left, the window answers the
-// next message, and the program ends normally.
+// program may go on after, traced from the faulting function; the handler is left, a framework lock its
+// skipped frame held is given back, the window answers the next message, and the program ends normally.
 // EXPECT_EXIT_CODE 0
 // EXPECT_IN_ORDER the timer's handler faults
 // EXPECT_IN_ORDER exception class   : JovException
@@ -11,6 +11,7 @@
 // EXPECT_IN_ORDER WriteThroughBadPointer
 // EXPECT_IN_ORDER fw.Window.windowProc
 // EXPECT_IN_ORDER action: continue
+// EXPECT_IN_ORDER the lock the timer's handler held is free: yes
 // EXPECT_IN_ORDER the window answers after the timer's fault: yes
 // EXPECT_IN_ORDER the sent message's handler faults
 // EXPECT_IN_ORDER exception message : Access violation at address $
@@ -25,6 +26,7 @@
 // EXPECT_NOWHERE action: close
 #include "CrashApp.h"
 #include "crashreport/catching/jovExceptHandlers.h"
+#include "framework/Sync.h"
 #include "framework/Window.h"
 
 #include <string>
@@ -39,6 +41,7 @@ volatile int* volatile writable = reinterpret_cast<int*>(0x10);
 const volatile int* volatile readable = reinterpret_cast<int*>(0x20);
 volatile int sink = 0;
 HANDLE reported = nullptr;
+fw::CriticalSection section;
 
 __attribute__((noinline)) void WriteThroughBadPointer() {
     *writable = 1;
@@ -72,6 +75,7 @@ protected:
     void onTimer(UINT_PTR id) override {
         KillTimer(handle(), id);
         crashapp::Say("the timer's handler faults");
+        fw::Lock lock(section);
         WriteThroughBadPointer();
     }
     bool onClose() override {
@@ -91,9 +95,17 @@ bool Answers(HWND window) {
     return SendMessageTimeoutA(window, Answer, 0, 0, SMTO_NORMAL, 30000, &answer) && answer == Answered;
 }
 
+DWORD WINAPI TakeTheLock(void*) {
+    fw::Lock lock(section);
+    return 0;
+}
+
 DWORD WINAPI SendFromAnotherThread(void* parameter) {
     const auto window = static_cast<HWND>(parameter);
     if (WaitForSingleObject(reported, 60000) != WAIT_OBJECT_0) return 1;
+    HANDLE taker = CreateThread(nullptr, 0, TakeTheLock, nullptr, 0, nullptr);
+    crashapp::Say(std::string("the lock the timer's handler held is free: ") +
+                  (taker && WaitForSingleObject(taker, 10000) == WAIT_OBJECT_0 ? "yes" : "no"));
     crashapp::Say(std::string("the window answers after the timer's fault: ") +
                   (Answers(window) ? "yes" : "no"));
     DWORD_PTR ignored;
