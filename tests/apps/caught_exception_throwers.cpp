@@ -12,10 +12,10 @@
 // EXPECT_IN_ORDER caught_exception_throwers 40 ThrowerOuter
 // EXPECT_IN_ORDER ThrowingWindow.handleMessage
 // EXPECT_IN_ORDER fw.Window.windowProc
-// EXPECT_IN_ORDER caught_exception_throwers 65 main
+// EXPECT_IN_ORDER caught_exception_throwers 59 main
 // EXPECT_SOMEWHERE window procedure returned
 #include "CrashApp.h"
-#include "framework/Window.h"
+#include "FrameworkWindow.h"
 
 #include <stdexcept>
 
@@ -41,15 +41,9 @@ __attribute__((noinline)) void ThrowerOuter(int depth) {
     gSink = gSink + 1;
 }
 
-class ThrowingWindow final : public fw::Window {
+class ThrowingWindow final : public crashapp::MessageOnlyWindow {
 public:
-    ThrowingWindow() {
-        CreateParams params;
-        params.className = "CrashAppThrowingWindow";
-        params.style = 0;
-        params.parent = HWND_MESSAGE;
-        create(params);
-    }
+    ThrowingWindow() : MessageOnlyWindow("CrashAppThrowingWindow") {}
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {

@@ -27,7 +27,7 @@
 #include "CrashApp.h"
 #include "crashreport/catching/jovExceptHandlers.h"
 #include "framework/Sync.h"
-#include "framework/Window.h"
+#include "FrameworkWindow.h"
 
 #include <string>
 
@@ -52,15 +52,9 @@ __attribute__((noinline)) void ReadThroughBadPointer() {
     sink = sink + *readable;
 }
 
-class FaultingWindow final : public fw::Window {
+class FaultingWindow final : public crashapp::MessageOnlyWindow {
 public:
-    FaultingWindow() {
-        CreateParams params;
-        params.className = "CrashAppFaultingWindow";
-        params.style = 0;
-        params.parent = HWND_MESSAGE;
-        create(params);
-    }
+    FaultingWindow() : MessageOnlyWindow("CrashAppFaultingWindow") {}
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
