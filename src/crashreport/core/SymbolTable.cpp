@@ -27,9 +27,12 @@ const TMfSegment* SymbolTable::segmentHolding(bool code, uint32_t address) const
     const auto last = code ? segments.begin() + split : segments.end();
     auto it =
         std::upper_bound(first, last, address, [](uint32_t a, const TMfSegment& s) { return a < s.start; });
-    if (it == first) return nullptr;
-    --it;
-    return address - it->start < it->length ? &*it : nullptr;
+    const TMfSegment* found = it == first ? nullptr : &*(it - 1);
+    // An unsettled segment with the same start was added after the settled one.
+    auto u = unsettled_.upper_bound({!code, address});
+    if (u != unsettled_.begin() && (--u)->first.first == !code && (!found || u->first.second >= found->start))
+        found = &u->second;
+    return found && address - found->start < found->length ? found : nullptr;
 }
 
 TMfSegment SymbolTable::FindSegment(uint32_t address) const {
@@ -80,6 +83,7 @@ TMfSegment SymbolTable::MakeSegment(bool code, uint32_t start, uint32_t length, 
 
 void SymbolTable::AddSegment(bool code, uint32_t start, uint32_t length, std::string_view unit,
                              bool relative) {
+    SettleSegments();
     TMfSegment segment = MakeSegment(code, start, length, unit, relative);
     const auto it = std::upper_bound(segments.begin(), segments.end(), segment, SegmentBefore);
     const size_t index = it - segments.begin();
@@ -88,25 +92,37 @@ void SymbolTable::AddSegment(bool code, uint32_t start, uint32_t length, std::st
 }
 
 void SymbolTable::AddSegments(const std::vector<TMfSegmentEntry>& entries, bool relative) {
-    if (entries.empty()) return;
-    // Each entry goes behind the equal ones before it, as one insertion after another would place it.
-    std::vector<std::pair<TMfSegment, size_t>> added;
-    added.reserve(entries.size());
     for (const TMfSegmentEntry& e : entries)
-        added.emplace_back(MakeSegment(e.code, e.start, e.length, e.unit, relative), added.size());
-    std::stable_sort(added.begin(), added.end(),
-                     [](const auto& a, const auto& b) { return SegmentBefore(a.first, b.first); });
+        addUnsettled(MakeSegment(e.code, e.start, e.length, e.unit, relative));
+    SettleSegments();
+}
+
+void SymbolTable::addUnsettled(TMfSegment segment) {
+    const SegmentKey key{!segment.code, segment.start};
+    unsettled_.emplace(key, std::move(segment));
+    lastUnsettled_ = key;
+}
+
+TMfSegment* SymbolTable::lastAdded() {
+    if (lastUnsettled_) return &std::prev(unsettled_.upper_bound(*lastUnsettled_))->second;
+    return lastAdded_ < segments.size() ? &segments[lastAdded_] : nullptr;
+}
+
+void SymbolTable::SettleSegments() {
+    if (unsettled_.empty()) return;
     std::vector<TMfSegment> merged;
-    merged.reserve(segments.size() + added.size());
+    merged.reserve(segments.size() + unsettled_.size());
     auto old = segments.begin();
-    for (auto& [segment, order] : added) {
+    for (auto& [key, segment] : unsettled_) {
         for (; old != segments.end() && !SegmentBefore(segment, *old); ++old)
             merged.push_back(std::move(*old));
-        if (order == entries.size() - 1) lastAdded_ = merged.size();
+        if (key == lastUnsettled_) lastAdded_ = merged.size(); // the last of its key wins
         merged.push_back(std::move(segment));
     }
     for (; old != segments.end(); ++old) merged.push_back(std::move(*old));
     segments.swap(merged);
+    unsettled_.clear();
+    lastUnsettled_.reset();
 }
 
 void SymbolTable::AddPublic(bool code, std::string name, uint32_t offset, bool fromDebugInfo) {
@@ -125,12 +141,10 @@ void SymbolTable::AddPublic(bool code, std::string name, uint32_t offset, bool f
     publics.push_back(TMfPublic{true, code, std::move(name), address});
     if (!fromDebugInfo) return;
     const bool held = holder != nullptr;
-    if (lastAdded_ < segments.size()) {
-        TMfSegment& last = segments[lastAdded_];
-        if (last.code == code && last.start + last.length < address) last.length = address - last.start;
-    }
-    if (!held && (lastAdded_ >= segments.size() || unit != segments[lastAdded_].unit))
-        AddSegment(code, address, 0, unit, false);
+    TMfSegment* last = lastAdded();
+    if (last && last->code == code && last->start + last->length < address)
+        last->length = address - last->start;
+    if (!held && (!last || unit != last->unit)) addUnsettled(MakeSegment(code, address, 0, unit, false));
 }
 
 void SymbolTable::AddLine(uint32_t line, uint32_t address, bool ordered) {
@@ -143,6 +157,8 @@ void SymbolTable::ClearSymbols() {
     publics.clear();
     lines.clear();
     entryPoint = 0;
+    unsettled_.clear();
+    lastUnsettled_.reset();
     lastAdded_ = SIZE_MAX;
 }
 

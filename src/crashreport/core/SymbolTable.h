@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,9 @@ struct TMfLine {
 };
 
 // The symbols of one module: code segments (before data segments, each group by ascending start),
-// publics by ascending address and the line table. Addresses are absolute.
+// publics by ascending address and the line table. Addresses are absolute. The segments a
+// debug-information public adds join `segments` only at the next AddSegment(s) or SettleSegments(); the
+// look-ups see them at once.
 class SymbolTable {
 public:
     std::vector<TMfSegment> segments;
@@ -58,6 +62,8 @@ public:
     void AddSegments(const std::vector<TMfSegmentEntry>& entries, bool relative);
     // offset is relative to the code or data range begin; fromDebugInfo lets the public shape segments.
     void AddPublic(bool code, std::string name, uint32_t offset, bool fromDebugInfo);
+    // Merges the segments debug-information publics added into `segments`.
+    void SettleSegments();
     // ordered: drop a line whose address does not follow the last one's.
     void AddLine(uint32_t line, uint32_t address, bool ordered);
 
@@ -68,7 +74,18 @@ private:
                            bool relative) const;
     size_t codeSegmentCount() const;
     const TMfSegment* segmentHolding(bool code, uint32_t address) const;
-    // Index of the segment added last, which debug-information publics extend; npos when none.
+    // Data segments after code ones, then by start.
+    using SegmentKey = std::pair<bool, uint32_t>;
+    void addUnsettled(TMfSegment segment);
+    TMfSegment* lastAdded();
+
+    // Segments not yet in `segments`. Each goes behind those of an equal key, there and here alike, as one
+    // insertion after another would place it. A public outside every segment may add one in front of all
+    // others: inserting each into the vector at once cost hostile data the square of its size.
+    std::multimap<SegmentKey, TMfSegment> unsettled_;
+    // The segment added last, which debug-information publics extend: the last of its key in unsettled_,
+    // else an index in segments (npos when none).
+    std::optional<SegmentKey> lastUnsettled_;
     size_t lastAdded_ = SIZE_MAX;
 };
 

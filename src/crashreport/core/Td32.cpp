@@ -218,6 +218,7 @@ private:
     }
 
     void finish() {
+        table_.SettleSegments();
         auto& publics = table_.publics;
         std::stable_sort(publics.begin(), publics.end(),
                          [](const TMfPublic& a, const TMfPublic& b) { return a.address < b.address; });

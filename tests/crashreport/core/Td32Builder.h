@@ -114,6 +114,18 @@ public:
         return b;
     }
 
+    // Globals of two units in turn, each outside every segment, at descending or ascending offsets.
+    static std::vector<uint8_t> alternatingPublics(uint32_t records, bool descending) {
+        Td32Builder b;
+        b.name("@Alpha@First"); // 1
+        b.name("@Beta@Second"); // 2
+        std::vector<uint8_t> globals(32, 0);
+        for (uint32_t i = 0; i < records; ++i)
+            short20(globals, 0x20, 0x10 * (descending ? records - i : i + 1), 1 + i % 2);
+        b.subsection(0x129, globals);
+        return b.build();
+    }
+
 private:
     std::vector<std::string> names_;
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> subsections_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -323,6 +324,32 @@ TEST(Td32, RepeatedAndOverlappingSubsectionsCostTheirSize) {
             EXPECT_EQ(2000u, t.lines.size()) << "each line once";
         }
     }
+}
+
+// Publics of two units in turn outside every segment, at descending offsets: each adds a segment in front of
+// all the others, yet they are read about as fast as the same records at ascending offsets.
+TEST(Td32, PublicsAddingSegmentsInFrontCostTheirSize) {
+    using Clock = std::chrono::steady_clock;
+    constexpr uint32_t kRecords = 40000;
+    const auto fastest = [](const std::vector<uint8_t>& data, core::SymbolTable& t) {
+        Clock::duration best = Clock::duration::max();
+        for (int i = 0; i < 3; ++i) {
+            t = Empty();
+            const auto start = Clock::now();
+            EXPECT_TRUE(core::LoadTd32(data, t));
+            best = std::min(best, Clock::now() - start);
+        }
+        return best;
+    };
+    core::SymbolTable descending, ascending;
+    const auto hostile = fastest(Td32Builder::alternatingPublics(kRecords, true), descending);
+    const auto floor = fastest(Td32Builder::alternatingPublics(kRecords, false), ascending);
+    EXPECT_LT(hostile, 4 * floor + std::chrono::milliseconds(50));
+    ASSERT_EQ(kRecords, descending.segments.size()) << "each public starts a segment";
+    EXPECT_EQ(kRecords, ascending.segments.size());
+    EXPECT_TRUE(std::is_sorted(
+        descending.segments.begin(), descending.segments.end(),
+        [](const core::TMfSegment& a, const core::TMfSegment& b) { return a.start < b.start; }));
 }
 
 } // namespace

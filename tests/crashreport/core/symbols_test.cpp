@@ -349,18 +349,44 @@ TEST(SymbolTable, PublicNamesFollowTheirSegments) {
                                                                   {"Loose", 0x1500}}));
 }
 
+// The segments publics add wait outside `segments` until settled; the look-ups see them all the same: the
+// segment with the latest start at or below the address, the one added later among equal starts.
 TEST(SymbolTable, DebugInformationPublicsShapeSegments) {
     core::SymbolTable t;
     t.codeBegin = 0x1000;
-    t.AddSegment(true, 0, 0x10, "A", true);
-    t.AddPublic(true, "@A@late", 0x40, true); // the segment grows to reach it
+    t.AddSegments({{true, 0x300, 0x10, "X"}, {true, 0, 0x10, "A"}}, true); // A added last
+    t.AddPublic(true, "@A@late", 0x40, true);                              // A grows to reach it
     EXPECT_EQ(t.segments[0].length, 0x40u);
-    t.AddPublic(true, "@B@other", 0x80, true); // grows again, then B starts here
-    ASSERT_EQ(t.segments.size(), 2u);
+    t.AddPublic(true, "@B@other", 0x80, true); // A grows again, then B starts here
     EXPECT_EQ(t.segments[0].length, 0x80u);
-    EXPECT_EQ(t.segments[1].unit, "B");
-    EXPECT_EQ(t.segments[1].start, 0x1080u);
-    EXPECT_EQ(t.segments[1].length, 0u);
+    t.AddPublic(true, "@B@more", 0x200, true);  // B grows past X's start
+    t.AddPublic(true, "@C@one", 0x400, true);   // B grows to here, then C starts
+    t.AddPublic(true, "@D@two", 0x400, true);   // D starts where C does
+    t.AddPublic(true, "@D@three", 0x420, true); // D grows
+    const std::pair<uint32_t, const char*> cases[] = {{0x1050, "A"}, {0x10F0, "B"}, {0x1305, "X"},
+                                                      {0x1350, ""},  {0x1410, "D"}, {0x1420, ""}};
+    for (bool settled : {false, true}) {
+        if (settled) t.SettleSegments();
+        for (const auto& [address, unit] : cases)
+            EXPECT_EQ(t.FindSegment(address).unit, unit) << std::hex << address << " settled " << settled;
+    }
+    t.AddPublic(true, "@D@four", 0x440, true); // D is still the segment added last
+    t.AddPublic(true, "@E@five", 0x500, true); // D grows to here, then E starts
+    t.SettleSegments();
+    t.AddPublic(true, "@F@six", 0x500, true);   // F starts where the settled E does
+    t.AddPublic(true, "@F@seven", 0x520, true); // F grows
+    EXPECT_EQ(t.FindSegment(0x1510).unit, "F");
+    t.SettleSegments();
+    EXPECT_EQ(t.FindSegment(0x1510).unit, "F");
+    std::vector<std::tuple<std::string, uint32_t, uint32_t>> segments;
+    for (const auto& s : t.segments) segments.emplace_back(s.unit, s.start, s.length);
+    EXPECT_EQ(segments, (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{{"A", 0x1000, 0x80},
+                                                                                  {"B", 0x1080, 0x380},
+                                                                                  {"X", 0x1300, 0x10},
+                                                                                  {"C", 0x1400, 0},
+                                                                                  {"D", 0x1400, 0x100},
+                                                                                  {"E", 0x1500, 0},
+                                                                                  {"F", 0x1500, 0x20}}));
 }
 
 TEST(SymbolTable, OrderedLinesDropBackwardSteps) {
