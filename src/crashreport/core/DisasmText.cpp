@@ -414,18 +414,17 @@ std::string ResolveMnemonic(const TDecodedInstruction& d) {
     return d.Mnemonic ? ReadableMnemonic(d.Mnemonic, d) : std::string();
 }
 
-std::string ComposeInstructionText(CodeEnvironment& env, Address address, TRegisterState* regs,
-                                   TInstructionInfo& info, bool resolveByRegs) {
-    const TDecodedInstruction d = DecodeInstruction(env, address, regs, resolveByRegs);
-    info = d.Info;
-    if (!d.ReadStarted) return {};
-    if (!info.IsValid) return InvalidLines(env, info);
-    std::string line = Hex8(address) + "   ";
+namespace {
+
+// The line of a decoded instruction whose reading started; empty when not one byte of it can be read.
+std::string InstructionText(CodeEnvironment& env, const TDecodedInstruction& d) {
+    if (!d.Info.IsValid) return InvalidLines(env, d.Info);
+    std::string line = Hex8(d.Info.This) + "   ";
     if (d.Lock) line += "lock ";
     // A prefix F2 or F3 before FF repeats nothing.
-    if (info.Opcode < 0xFF && d.Repne)
+    if (d.Info.Opcode < 0xFF && d.Repne)
         line += "repne ";
-    else if (info.Opcode < 0xFF && d.Rep)
+    else if (d.Info.Opcode < 0xFF && d.Rep)
         line += "rep ";
     line += ResolveMnemonic(d);
     const std::vector<std::string> operands = Operands(env, d);
@@ -443,12 +442,28 @@ std::string ComposeInstructionText(CodeEnvironment& env, Address address, TRegis
     return line;
 }
 
+} // namespace
+
+std::string ComposeInstructionText(CodeEnvironment& env, Address address, TRegisterState* regs,
+                                   TInstructionInfo& info, bool resolveByRegs) {
+    const TDecodedInstruction d = DecodeInstruction(env, address, regs, resolveByRegs);
+    info = d.Info;
+    return d.ReadStarted ? InstructionText(env, d) : std::string();
+}
+
 namespace {
+
+// The lines of the listing that are shown: [from, to), with "[...]" before and after when cut.
+struct Cut {
+    std::size_t from = 0, to = SIZE_MAX;
+    bool head = false, tail = false;
+};
 
 class Listing {
 public:
-    Listing(CodeEnvironment& env, const TFunctionInfo& info, Address fault, bool labels)
-        : env_(env), info_(info), fault_(fault), labels_(labels) {}
+    // Composes the text of the lines in the cut only; the others are counted.
+    Listing(CodeEnvironment& env, const TFunctionInfo& info, Address fault, bool labels, Cut cut)
+        : env_(env), info_(info), fault_(fault), labels_(labels), cut_(cut) {}
 
     bool Compose() {
         name_ = env_.NameOfAddress(info_.EntryPoint);
@@ -474,50 +489,63 @@ public:
             first = false;
             if (!next && ordered.size() < info_.CodeAreas.size()) return false;
         }
-        for (std::size_t i = 0; i < ordered.size(); ++i) Area(*ordered[i], i + 1 == ordered.size());
-        while (!lines_.empty() && lines_.back().kind == Kind::Empty) lines_.pop_back();
+        for (std::size_t i = 0; i < ordered.size() && !Done(); ++i)
+            Area(*ordered[i], i + 1 == ordered.size());
+        // Empty lines at the end are dropped; a pass that stopped at the cut's end has none in its cut.
+        if (!Done()) {
+            count_ -= trailingEmpty_;
+            kept_.resize(count_ > cut_.from ? std::min(kept_.size(), count_ - cut_.from) : 0);
+        }
         return true;
     }
 
-    std::string Text(int limit) const {
-        std::size_t from = 0, to = lines_.size();
-        bool head = false, tail = false;
+    // Where to cut the listing, from the count of all its lines: the limit's lines before the faulting line,
+    // unless few more than those precede it, and the limit's lines after it.
+    Cut CutFor(int limit) const {
+        Cut cut;
         // A fault beyond every listed instruction has its line past the end: the listing's last lines.
-        const std::size_t faultLine = faultLine_ == kNone ? lines_.size() : faultLine_;
-        if (limit > 0) {
-            const std::size_t count = faultLine + 1;
-            if (count > static_cast<std::size_t>(limit) * 12 / 10) {
-                from = faultLine - limit;
-                head = true;
-            }
-            if (to > faultLine + 1 + limit) {
-                to = faultLine + 1 + limit;
-                tail = true;
-            }
+        const std::size_t faultLine = faultLine_ == kNone ? count_ : faultLine_;
+        if (faultLine + 1 > static_cast<std::size_t>(limit) * 12 / 10) {
+            cut.from = faultLine - limit;
+            cut.head = true;
         }
-        std::string text = head ? "[...]" : "";
-        for (std::size_t i = from; i < to; ++i) {
+        cut.to = count_;
+        if (cut.to > faultLine + 1 + limit) {
+            cut.to = faultLine + 1 + limit;
+            cut.tail = true;
+        }
+        return cut;
+    }
+
+    std::string Text() const {
+        std::string text = cut_.head ? "[...]" : "";
+        for (const std::string& line : kept_) {
             if (!text.empty()) text += kCrLf;
-            text += lines_[i].text;
+            text += line;
         }
-        if (tail) text += std::string(kCrLf) + "[...]";
+        if (cut_.tail) text += std::string(kCrLf) + "[...]";
         return text;
     }
 
 private:
-    enum class Kind { Label, Instruction, Data, Empty, Separator };
-    struct Line {
-        Kind kind;
-        std::string text;
-    };
+    enum class Kind { None, Label, Instruction, Data, Empty, Separator };
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+    // The next line is in the cut: its text is wanted.
+    bool Kept() const { return count_ >= cut_.from && count_ < cut_.to; }
+    // Every line of the cut is there.
+    bool Done() const { return count_ >= cut_.to; }
+    void Push(Kind kind, std::string text) {
+        if (Kept()) kept_.push_back(std::move(text));
+        ++count_;
+        last_ = kind;
+        trailingEmpty_ = kind == Kind::Empty ? trailingEmpty_ + 1 : 0;
+    }
     void Add(Kind kind, Address address, const std::string& text) {
-        lines_.push_back({kind, text.empty() ? Hex8(address) : Hex8(address) + " " + text});
+        Push(kind, !Kept() ? std::string() : text.empty() ? Hex8(address) : Hex8(address) + " " + text);
     }
     void Empty(Address address) { Add(Kind::Empty, address, ""); }
-    bool AfterInstruction() const { return !lines_.empty() && lines_.back().kind == Kind::Instruction; }
-    bool AfterEmpty() const { return !lines_.empty() && lines_.back().kind == Kind::Empty; }
+    bool AfterInstruction() const { return last_ == Kind::Instruction; }
 
     // Inserts the source line column after the address and its blank of an instruction or data line.
     void Number(std::string& line, Address address) {
@@ -574,41 +602,44 @@ private:
 
     void CaseTable(const TCodeArea& area) {
         for (Address at = area.AreaBegin; at + 3 <= area.AreaEnd; at += 4) {
-            Address entry = 0;
-            env_.Read(at, &entry, 4);
-            std::string text = "  dd loc_" + Hex(entry);
-            if (at == area.AreaBegin) {
-                PadTo(text, kLabelColumn, false);
-                text += "  ; case jump table";
+            std::string line;
+            if (Kept()) {
+                Address entry = 0;
+                env_.Read(at, &entry, 4);
+                std::string text = "  dd loc_" + Hex(entry);
+                if (at == area.AreaBegin) {
+                    PadTo(text, kLabelColumn, false);
+                    text += "  ; case jump table";
+                }
+                line = Hex8(at) + " " + text;
             }
-            Data(at, text);
+            Number(line, at);
+            Push(Kind::Data, std::move(line));
         }
-    }
-
-    void Data(Address at, const std::string& text) {
-        std::string line = Hex8(at) + " " + text;
-        Number(line, at);
-        lines_.push_back({Kind::Data, line});
     }
 
     void Code(const TCodeArea& area, bool lastArea) {
         TRegisterState regs = area.AreaRegs;
-        for (Address at = area.AreaBegin; at <= area.AreaEnd && at >= area.AreaBegin;) {
-            TInstructionInfo ins;
-            std::string line = ComposeInstructionText(env_, at, &regs, ins, true);
-            if (line.empty() || !ins.Next || ins.Next <= at) break;
-            if (ins.IsValid && ins.Target && IsAreaBegin(ins.Target)) {
+        for (Address at = area.AreaBegin; at <= area.AreaEnd && at >= area.AreaBegin && !Done();) {
+            const TDecodedInstruction d = DecodeInstruction(env_, at, &regs, true);
+            const TInstructionInfo& ins = d.Info;
+            if (!d.ReadStarted) break;
+            // An invalid instruction ends the area when not one of its bytes can be read: its text tells.
+            const bool composed = Kept() || !ins.IsValid;
+            std::string line = composed ? InstructionText(env_, d) : std::string();
+            if ((composed && line.empty()) || !ins.Next || ins.Next <= at) break;
+            if (Kept() && ins.IsValid && ins.Target && IsAreaBegin(ins.Target)) {
                 const std::size_t cut = line.find(' ', 11);
                 line.resize(std::min(cut == std::string::npos ? line.size() : cut, line.size()));
                 PadTo(line, kOperandColumn);
                 line += LabelOf(ins.Target);
             }
             if (faultLine_ == kNone && fault_ < ins.Next) {
-                faultLine_ = lines_.size();
+                faultLine_ = count_;
                 if (line.size() > 9) line[9] = '>';
             }
             Number(line, at);
-            lines_.push_back({Kind::Instruction, line});
+            Push(Kind::Instruction, std::move(line));
             const bool more = !lastArea || ins.Next <= area.AreaEnd;
             at = ins.Next;
             if (!labels_ || !more || !ins.IsValid) continue;
@@ -632,8 +663,11 @@ private:
     std::string name_, entryLabel_;
     std::size_t lineWidth_ = 0;
     int lastNumber_ = 0;
+    Cut cut_;
     std::size_t faultLine_ = kNone;
-    std::vector<Line> lines_;
+    std::size_t count_ = 0, trailingEmpty_ = 0;
+    Kind last_ = Kind::None;
+    std::vector<std::string> kept_;
 };
 
 } // namespace
@@ -642,10 +676,18 @@ std::string ParseFunction(CodeEnvironment& env, Address codeAddress, Address fau
                           bool labels, TFunctionInfo& info) {
     AnalyseFunction(env, codeAddress, info);
     if (!info.IsValid) return {};
-    Listing listing(env, info, faultAddress, labels);
-    if (!listing.Compose())
-        return "Internal error in ParseFunction while composing the disassembling string...  :-(";
-    return listing.Text(lineLimit);
+    const char* const failed =
+        "Internal error in ParseFunction while composing the disassembling string...  :-(";
+    Cut cut;
+    if (lineLimit > 0) {
+        // A first pass counts the lines, so that the second composes only those shown.
+        Listing counting(env, info, faultAddress, labels, Cut{SIZE_MAX, SIZE_MAX});
+        if (!counting.Compose()) return failed;
+        cut = counting.CutFor(lineLimit);
+    }
+    Listing listing(env, info, faultAddress, labels, cut);
+    if (!listing.Compose()) return failed;
+    return listing.Text();
 }
 
 } // namespace core

@@ -279,6 +279,46 @@ TEST_F(Listing, CaseTableAndLineNumbers) {
     EXPECT_EQ("; ---------------------------------------------------------", (row - 2)->substr(9));
 }
 
+// 64 KB of zero bytes, each pair an "add [eax], al", up to a ret: the lines around a fault in the middle are
+// those of the whole listing, line numbers included, and only they are composed.
+TEST(LongListing, OnlyTheLinesShownAreComposed) {
+    static constexpr Address kBase = 0x10000000, kSize = 0x10000;
+    class Zeros : public TestCodeEnvironment {
+    public:
+        Zeros() {
+            std::vector<std::uint8_t> bytes(kSize);
+            bytes[kSize - 2] = 0xC3;
+            Memory().Place(kBase, std::move(bytes));
+            lines = {{kBase, 1}, {kBase + 0x100, 2}};
+        }
+        bool CodeRange(Address, Address& begin, Address& end) override {
+            begin = kBase;
+            end = kBase + kSize;
+            return true;
+        }
+        bool ModuleOf(Address, core::ModuleSpan&) override {
+            ++lookups;
+            return false;
+        }
+        int lookups = 0;
+    } env;
+    core::TFunctionInfo info;
+    const Address fault = kBase + 0x8000;
+    const std::vector<std::string> whole = Lines(core::ParseFunction(env, kBase, fault, 0, true, info));
+    ASSERT_EQ(kSize / 2 + 1, whole.size()) << "the entry label and every instruction";
+    const auto marked = std::find_if(whole.begin(), whole.end(),
+                                     [](const std::string& l) { return l.size() > 11 && l[11] == '>'; });
+    ASSERT_EQ(Hex8(fault) + "   > add     [eax], al", *marked);
+    env.lookups = 0;
+    const std::vector<std::string> cut = Lines(core::ParseFunction(env, kBase, fault, 10, true, info));
+    ASSERT_EQ(23u, cut.size());
+    EXPECT_EQ("[...]", cut.front());
+    EXPECT_EQ("[...]", cut.back());
+    EXPECT_TRUE(std::equal(cut.begin() + 1, cut.end() - 1, marked - 10)) << cut[1] << "\n" << *(marked - 10);
+    EXPECT_EQ(Hex8(fault - 20) + "     add     [eax], al", cut[1]) << "an unchanged number stays blank";
+    EXPECT_EQ(21, env.lookups) << "a comment is looked for on each line shown, and on no other";
+}
+
 TEST_F(Listing, FailedAnalysisGivesNoText) {
     EXPECT_EQ("", Parse("f_bad", env.Symbol("f_bad")));
 }
