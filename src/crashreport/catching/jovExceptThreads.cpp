@@ -297,8 +297,9 @@ bool ShouldPauseThread(DWORD threadId) {
                     break;
                 }
     }
-    return ShouldPauseByCreator(mainThread, creator != nullptr,
-                                creator && MapFileForAddress(reinterpret_cast<uintptr_t>(creator))->valid);
+    // Null when memory is exhausted: a creator without symbols then.
+    const auto symbols = creator ? MapFileForAddress(reinterpret_cast<uintptr_t>(creator)) : nullptr;
+    return ShouldPauseByCreator(mainThread, creator != nullptr, symbols && symbols->valid);
 }
 
 namespace {

@@ -31,7 +31,8 @@ private:
 };
 
 // Tables stay cached per module for the life of the process; callers share them. The table of the
-// module holding the address (0: the program itself), invalid when it has no symbols. Never null.
+// module holding the address (0: the program itself), invalid when it has no symbols; null only when
+// memory is exhausted.
 std::shared_ptr<TMapFile> MapFileForAddress(uintptr_t address);
 
 struct AddressInfo {
