@@ -55,6 +55,8 @@ std::string StackTracer::Run() {
         {"FillFinalOutput", [](StackTracer& t, std::string&) { t.FillFinalOutput(); }},
         {"ComposeResult", [](StackTracer& t, std::string& text) { text = t.ComposeResult(); }},
     };
+    // A module unloaded since the last trace and another loaded at its base must not keep the old name.
+    caches_.ForgetReplacedModules(env_);
     std::string result;
     for (const auto& [name, step] : steps) {
         Turn turn{this, &result, step};

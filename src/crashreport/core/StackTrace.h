@@ -29,6 +29,7 @@ struct ModuleCacheEntry {
     bool IsMain = false;
     Address EntryPoint = 0;                 // AddressOfEntryPoint, 0 none
     std::vector<Address> ExportedFunctions; // ascending
+    std::string Identity;                   // tells this image from another loaded at its base later
 
     bool InCode(Address a) const { return CodeBegin < a && a <= CodeEnd; }
     bool InData(Address a) const { return DataBegin < a && a <= DataEnd; }
@@ -82,6 +83,8 @@ public:
     virtual bool AllocationBase(Address address, Address& base) = 0;
     // The image at `base`: name, ranges, symbols, exports, entry point. False without readable headers.
     virtual bool LoadModule(Address base, ModuleCacheEntry& module) = 0;
+    // What tells the image at `base` from another loaded there later; empty when none is there.
+    virtual std::string ModuleIdentity(Address) { return {}; }
     virtual std::string ExportName(const ModuleCacheEntry&, Address) { return {}; }
     virtual void Analyse(Address entry, TFunctionInfo& info) { AnalyseFunction(Code(), entry, info); }
     // "xxxxxxxx module unit line function" of an address, for the internal-error text.
@@ -102,6 +105,8 @@ public:
     std::vector<FunctionCacheEntry> Functions;
 
     int RegisterModule(TraceEnvironment& env, Address address);
+    // Drops the modules whose base holds another image now, or none, with their functions.
+    void ForgetReplacedModules(TraceEnvironment& env);
     // The function cache index of the function at `address`, or -1; see the tracer.
     int AnalyseFunction(TraceEnvironment& env, Address address, const std::string* name, int module,
                         bool acceptInvalid, bool approve);

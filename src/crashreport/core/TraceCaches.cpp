@@ -10,10 +10,28 @@ int TraceCaches::RegisterModule(TraceEnvironment& env, Address address) {
     ModuleCacheEntry module;
     if (!env.LoadModule(base, module)) return -1;
     module.Handle = base;
+    module.Identity = env.ModuleIdentity(base);
     if (module.Symbols && !module.Symbols->valid) module.Symbols.reset();
     if (Modules.size() == Modules.capacity()) Modules.reserve(Modules.empty() ? 16 : Modules.size() * 2);
     Modules.push_back(std::move(module));
     return int(Modules.size() - 1);
+}
+
+void TraceCaches::ForgetReplacedModules(TraceEnvironment& env) {
+    std::vector<int> moved(Modules.size(), -1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < Modules.size(); ++i)
+        if (env.ModuleIdentity(Modules[i].Handle) == Modules[i].Identity) {
+            moved[i] = int(kept);
+            if (kept != i) Modules[kept] = std::move(Modules[i]);
+            ++kept;
+        }
+    if (kept == Modules.size()) return;
+    Modules.resize(kept);
+    std::erase_if(Functions,
+                  [&](const FunctionCacheEntry& f) { return f.Module >= 0 && moved[f.Module] < 0; });
+    for (FunctionCacheEntry& f : Functions)
+        if (f.Module >= 0) f.Module = moved[f.Module];
 }
 
 int TraceCaches::FindByEntry(Address entry) const {

@@ -96,14 +96,11 @@ public:
 
     bool LoadModule(Address base, core::ModuleCacheEntry& module) override {
         const auto handle = reinterpret_cast<HMODULE>(const_cast<void*>(Pointer(base)));
-        char name[MAX_PATH];
-        const DWORD length = GetModuleFileNameA(handle, name, sizeof name);
-        const IMAGE_NT_HEADERS* headers = ImageNtHeaders(handle);
+        std::string path;
+        const IMAGE_NT_HEADERS* headers = nullptr;
         IMAGE_NT_HEADERS nt;
-        if (length == 0 || length >= sizeof name || !headers ||
-            !SafeReadMemory(headers, &nt, sizeof nt, readable_))
-            return false;
-        module.FileName = WithoutFolder(std::string(name, length));
+        if (!ReadImage(base, path, headers, nt)) return false;
+        module.FileName = WithoutFolder(path);
         IMAGE_SECTION_HEADER first;
         const auto* sections = reinterpret_cast<const std::uint8_t*>(headers) +
                                offsetof(IMAGE_NT_HEADERS, OptionalHeader) +
@@ -128,6 +125,15 @@ public:
         return true;
     }
 
+    // The file's path and the link time its headers record.
+    std::string ModuleIdentity(Address base) override {
+        std::string path;
+        const IMAGE_NT_HEADERS* headers = nullptr;
+        IMAGE_NT_HEADERS nt;
+        if (!ReadImage(base, path, headers, nt)) return {};
+        return path + '|' + std::to_string(nt.FileHeader.TimeDateStamp);
+    }
+
     std::string ExportName(const core::ModuleCacheEntry& module, Address address) override {
         return ExportNameOfAddress(reinterpret_cast<HMODULE>(const_cast<void*>(Pointer(module.Handle))),
                                    Pointer(address), false);
@@ -143,6 +149,19 @@ public:
     }
 
 private:
+    // The path of the image loaded at `base` and a copy of its headers.
+    bool ReadImage(Address base, std::string& path, const IMAGE_NT_HEADERS*& headers, IMAGE_NT_HEADERS& nt) {
+        const auto handle = reinterpret_cast<HMODULE>(const_cast<void*>(Pointer(base)));
+        char name[MAX_PATH];
+        const DWORD length = GetModuleFileNameA(handle, name, sizeof name);
+        headers = ImageNtHeaders(handle);
+        if (length == 0 || length >= sizeof name || !headers ||
+            !SafeReadMemory(headers, &nt, sizeof nt, readable_))
+            return false;
+        path.assign(name, length);
+        return true;
+    }
+
     void ReadExports(HMODULE handle, DWORD imageSize, std::vector<Address>& functions) {
         TLoadedImage image(handle);
         const auto exports = PeExports::Read(image.image());

@@ -278,17 +278,19 @@ public:
     }
     bool LoadModule(Address base, core::ModuleCacheEntry& module) override {
         if (base != kBase) return false;
-        module.FileName = "test.exe";
+        module.FileName = image;
         module.CodeBegin = kCode;
         module.CodeEnd = kCodeEnd;
         module.Symbols = symbols;
         module.IsMain = true;
         return true;
     }
+    std::string ModuleIdentity(Address base) override { return base == kBase ? image : std::string(); }
     std::string DescribeAddress(Address address) override { return "at " + std::to_string(address); }
 
     TestMemory memory;
     std::shared_ptr<core::SymbolTable> symbols;
+    std::string image = "test.exe"; // the image loaded at kBase
 };
 
 // main calls f1 and g, f1 calls f2, f2 reads address 0; f3 calls __cxa_throw (g).
@@ -361,6 +363,21 @@ TEST_F(SyntheticStack, OnlyTheRealReturnAddressesSurvive) {
         input.FramePointer = framePointer;
         EXPECT_EQ(expected, Trace(input)) << "frame pointer " << framePointer;
     }
+}
+
+// Another image loaded where the one of an earlier trace was: the next trace names the new one.
+TEST_F(SyntheticStack, AnImageReplacedAtItsBaseIsNamedAnew) {
+    p.Stack(kFrames);
+    core::TraceInput input;
+    input.Current = 0x401043;
+    input.Exception = input.External = true;
+    input.FramePointer = 0x12FFD0;
+    EXPECT_EQ(0u, Trace(input).find("00401043 test.exe crash 30 f2"));
+    p.image = "other.dll";
+    EXPECT_EQ("00401043 other.dll crash 30 f2\r\n"
+              "00401023 other.dll crash 20 f1\r\n"
+              "00401003 other.dll crash 10 main",
+              Trace(input));
 }
 
 TEST_F(SyntheticStack, TheExceptionAddressOnTheStackEndsTheScan) {
