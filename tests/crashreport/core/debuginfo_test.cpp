@@ -344,7 +344,8 @@ TEST(Td32, PublicsAddingSegmentsInFrontCostTheirSize) {
     core::SymbolTable descending, ascending;
     const auto hostile = fastest(Td32Builder::alternatingPublics(kRecords, true), descending);
     const auto floor = fastest(Td32Builder::alternatingPublics(kRecords, false), ascending);
-    EXPECT_LT(hostile, 4 * floor + std::chrono::milliseconds(50));
+    // Loose enough for a busy machine: read in the square of its size, this data took hundreds of floors.
+    EXPECT_LT(hostile, 10 * floor + std::chrono::milliseconds(500));
     ASSERT_EQ(kRecords, descending.segments.size()) << "each public starts a segment";
     EXPECT_EQ(kRecords, ascending.segments.size());
     EXPECT_TRUE(std::is_sorted(
