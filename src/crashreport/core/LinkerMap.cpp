@@ -134,6 +134,7 @@ void ParseMapText(std::string_view text, SymbolTable& table) {
         else
             ParseLineNumberLine(line, table);
     }
+    table.SettleSegments();
     // Ascending by value within a segment, but not across the code and data segments.
     std::stable_sort(table.publics.begin(), table.publics.end(),
                      [](const TMfPublic& a, const TMfPublic& b) { return a.address < b.address; });

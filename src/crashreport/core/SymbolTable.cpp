@@ -83,17 +83,11 @@ TMfSegment SymbolTable::MakeSegment(bool code, uint32_t start, uint32_t length, 
 
 void SymbolTable::AddSegment(bool code, uint32_t start, uint32_t length, std::string_view unit,
                              bool relative) {
-    SettleSegments();
-    TMfSegment segment = MakeSegment(code, start, length, unit, relative);
-    const auto it = std::upper_bound(segments.begin(), segments.end(), segment, SegmentBefore);
-    const size_t index = it - segments.begin();
-    segments.insert(it, std::move(segment));
-    lastAdded_ = index;
+    addUnsettled(MakeSegment(code, start, length, unit, relative));
 }
 
 void SymbolTable::AddSegments(const std::vector<TMfSegmentEntry>& entries, bool relative) {
-    for (const TMfSegmentEntry& e : entries)
-        addUnsettled(MakeSegment(e.code, e.start, e.length, e.unit, relative));
+    for (const TMfSegmentEntry& e : entries) AddSegment(e.code, e.start, e.length, e.unit, relative);
     SettleSegments();
 }
 

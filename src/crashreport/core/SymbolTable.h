@@ -36,8 +36,8 @@ struct TMfLine {
 };
 
 // The symbols of one module: code segments (before data segments, each group by ascending start),
-// publics by ascending address and the line table. Addresses are absolute. The segments a
-// debug-information public adds join `segments` only at the next AddSegment(s) or SettleSegments(); the
+// publics by ascending address and the line table. Addresses are absolute. Added segments (also those a
+// debug-information public adds) join `segments` only at the next AddSegments or SettleSegments(); the
 // look-ups see them at once.
 class SymbolTable {
 public:
@@ -62,7 +62,7 @@ public:
     void AddSegments(const std::vector<TMfSegmentEntry>& entries, bool relative);
     // offset is relative to the code or data range begin; fromDebugInfo lets the public shape segments.
     void AddPublic(bool code, std::string name, uint32_t offset, bool fromDebugInfo);
-    // Merges the segments debug-information publics added into `segments`.
+    // Merges the segments added since into `segments`.
     void SettleSegments();
     // ordered: drop a line whose address does not follow the last one's.
     void AddLine(uint32_t line, uint32_t address, bool ordered);
@@ -80,8 +80,9 @@ private:
     TMfSegment* lastAdded();
 
     // Segments not yet in `segments`. Each goes behind those of an equal key, there and here alike, as one
-    // insertion after another would place it. A public outside every segment may add one in front of all
-    // others: inserting each into the vector at once cost hostile data the square of its size.
+    // insertion after another would place it. Hostile data may add each segment in front of all others
+    // (a map's lines in descending order, a public outside every segment): inserting each into the vector at
+    // once cost it the square of its size.
     std::multimap<SegmentKey, TMfSegment> unsettled_;
     // The segment added last, which debug-information publics extend: the last of its key in unsettled_,
     // else an index in segments (npos when none).

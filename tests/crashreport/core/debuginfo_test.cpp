@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <tuple>
 #include <string>
@@ -326,31 +327,75 @@ TEST(Td32, RepeatedAndOverlappingSubsectionsCostTheirSize) {
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The fastest of three reads, each into a fresh table.
+template <class Read> Clock::duration FastestRead(core::SymbolTable& t, Read read) {
+    Clock::duration best = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        t = Empty();
+        const auto start = Clock::now();
+        read(t);
+        best = std::min(best, Clock::now() - start);
+    }
+    return best;
+}
+
+// Loose enough for a busy machine: read in the square of its size, such data took hundreds of floors.
+void ExpectLinear(Clock::duration hostile, Clock::duration floor) {
+    EXPECT_LT(hostile, 10 * floor + std::chrono::milliseconds(500));
+}
+
+bool StartsAscend(const core::SymbolTable& t) {
+    return std::is_sorted(
+        t.segments.begin(), t.segments.end(),
+        [](const core::TMfSegment& a, const core::TMfSegment& b) { return a.start < b.start; });
+}
+
 // Publics of two units in turn outside every segment, at descending offsets: each adds a segment in front of
 // all the others, yet they are read about as fast as the same records at ascending offsets.
 TEST(Td32, PublicsAddingSegmentsInFrontCostTheirSize) {
-    using Clock = std::chrono::steady_clock;
     constexpr uint32_t kRecords = 40000;
-    const auto fastest = [](const std::vector<uint8_t>& data, core::SymbolTable& t) {
-        Clock::duration best = Clock::duration::max();
-        for (int i = 0; i < 3; ++i) {
-            t = Empty();
-            const auto start = Clock::now();
-            EXPECT_TRUE(core::LoadTd32(data, t));
-            best = std::min(best, Clock::now() - start);
-        }
-        return best;
+    const auto read = [](const std::vector<uint8_t>& data) {
+        return [&data](core::SymbolTable& t) { EXPECT_TRUE(core::LoadTd32(data, t)); };
     };
+    const std::vector<uint8_t> hostileData = Td32Builder::alternatingPublics(kRecords, true);
+    const std::vector<uint8_t> floorData = Td32Builder::alternatingPublics(kRecords, false);
     core::SymbolTable descending, ascending;
-    const auto hostile = fastest(Td32Builder::alternatingPublics(kRecords, true), descending);
-    const auto floor = fastest(Td32Builder::alternatingPublics(kRecords, false), ascending);
-    // Loose enough for a busy machine: read in the square of its size, this data took hundreds of floors.
-    EXPECT_LT(hostile, 10 * floor + std::chrono::milliseconds(500));
+    const auto hostile = FastestRead(descending, read(hostileData));
+    const auto floor = FastestRead(ascending, read(floorData));
+    ExpectLinear(hostile, floor);
     ASSERT_EQ(kRecords, descending.segments.size()) << "each public starts a segment";
     EXPECT_EQ(kRecords, ascending.segments.size());
-    EXPECT_TRUE(std::is_sorted(
-        descending.segments.begin(), descending.segments.end(),
-        [](const core::TMfSegment& a, const core::TMfSegment& b) { return a.start < b.start; }));
+    EXPECT_TRUE(StartsAscend(descending));
+}
+
+// A map whose segment lines come at descending offsets puts each in front of all the others, yet is read
+// about as fast as the same lines at ascending offsets.
+TEST(LinkerMap, SegmentsInDescendingOrderCostTheirSize) {
+    constexpr uint32_t kSegments = 40000;
+    const auto map = [](bool descending) {
+        std::string text = "Detailed map of segments\r\n\r\n";
+        char line[128];
+        for (uint32_t i = 0; i < kSegments; ++i) {
+            const uint32_t offset = (descending ? kSegments - 1 - i : i) * 0x10;
+            std::snprintf(line, sizeof line,
+                          " 0001:%08X 00000010 C=CODE     S=.text    G=(none)   M=Unit%-6u ACBP=A9\r\n",
+                          offset, i);
+            text += line;
+        }
+        return text;
+    };
+    const std::string hostileText = map(true), floorText = map(false);
+    core::SymbolTable descending, ascending;
+    const auto hostile =
+        FastestRead(descending, [&](core::SymbolTable& t) { core::ParseMapText(hostileText, t); });
+    const auto floor =
+        FastestRead(ascending, [&](core::SymbolTable& t) { core::ParseMapText(floorText, t); });
+    ExpectLinear(hostile, floor);
+    ASSERT_EQ(kSegments, descending.segments.size());
+    EXPECT_EQ(kSegments, ascending.segments.size());
+    EXPECT_TRUE(StartsAscend(descending));
 }
 
 } // namespace

@@ -274,6 +274,7 @@ core::SymbolTable Table() {
     t.AddSegment(false, 0x8000, 0x100, "First", false);
     t.AddSegment(true, 0x1200, 0x100, "Third", false);
     t.AddSegment(true, 0x1100, 0x100, "Second", false);
+    t.SettleSegments();
     t.publics = {{true, true, "f1", 0x1000}, {true, true, "f2", 0x1080}, {true, true, "f3", 0x1200}};
     t.lines = {{10, 0x1000}, {11, 0x1010}, {20, 0x1100}, {30, 0x1200}};
     return t;
