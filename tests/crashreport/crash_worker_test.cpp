@@ -337,19 +337,53 @@ namespace {
 
 struct HeapFailure {
     HANDLE heap = nullptr;
+    bool threadBegins = false; // one that begins meanwhile, and waits for the heap inside the loader
     bool heldWhileReporting = false;
     std::string report;
     bool heldAfter = true;
 };
 
+DWORD WINAPI Nothing(void*) {
+    return 0;
+}
+
+bool LoaderLockHeldBy(DWORD threadId, DWORD ms) {
+    const auto* section =
+        *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(jov::PebPointer() + jov::PebLoaderLockOffset);
+    const DWORD start = GetTickCount();
+    while (reinterpret_cast<DWORD>(
+               static_cast<const volatile RTL_CRITICAL_SECTION*>(section)->OwningThread) != threadId)
+        if (GetTickCount() - start >= ms)
+            return false;
+        else
+            Sleep(1);
+    return true;
+}
+
 DWORD WINAPI FailHoldingTheHeap(void* p) {
     auto& failure = *static_cast<HeapFailure*>(p);
     HeapLock(failure.heap);
+    HANDLE begun = failure.threadBegins ? CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr) : nullptr;
+    if (begun && !LoaderLockHeldBy(GetThreadId(begun), 10000)) failure.report = "the thread never waited";
     failure.heldWhileReporting = jov::HoldsHeapLock();
-    failure.report = ReportOf(Thrown(std::runtime_error("inside the heap")));
+    if (failure.report.empty()) failure.report = ReportOf(Thrown(std::runtime_error("inside the heap")));
     HeapUnlock(failure.heap);
     failure.heldAfter = jov::HoldsHeapLock();
+    if (begun) WaitForSingleObject(begun, 10000), CloseHandle(begun);
     return 0;
+}
+
+// Fails on a thread of its own. A report stuck behind the heap is told with nothing that allocates (gtest's
+// output needs that heap), and the process ends at once instead of waiting for it.
+void FailOnAThread(HeapFailure& failure) {
+    HANDLE thread = CreateThread(nullptr, 0, FailHoldingTheHeap, &failure, 0, nullptr);
+    if (WaitForSingleObject(thread, 20000) != WAIT_OBJECT_0) {
+        const char* const why = "the report waits for the heap its requester holds\n";
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), why, lstrlenA(why), &written, nullptr);
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
+    CloseHandle(thread);
 }
 
 } // namespace
@@ -363,13 +397,21 @@ TEST(CrashWorker, AThreadFailingInsideAHeapsLockGetsItsReport) {
         SCOPED_TRACE(heap == GetProcessHeap() ? "process heap" : "the C runtime's heap");
         HeapFailure failure;
         failure.heap = heap;
-        HANDLE thread = CreateThread(nullptr, 0, FailHoldingTheHeap, &failure, 0, nullptr);
-        const bool done = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
-        ASSERT_TRUE(done) << "the report waits for the heap its requester holds";
-        CloseHandle(thread);
+        FailOnAThread(failure);
         EXPECT_TRUE(failure.heldWhileReporting);
         EXPECT_NE(failure.report.find("exception message : inside the heap."), std::string::npos)
             << failure.report;
         EXPECT_FALSE(failure.heldAfter);
     }
+}
+
+TEST(CrashWorker, AThreadBegunInsideTheHeapsLockCostsTheReportNotTheProgram) {
+    // The new thread holds the loader lock while it waits for the heap: the report, which cannot be made
+    // without that lock, is given up instead of waiting for ever.
+    HeapFailure failure;
+    failure.heap = GetProcessHeap();
+    failure.threadBegins = true;
+    FailOnAThread(failure);
+    EXPECT_EQ(failure.report, "");
+    EXPECT_FALSE(failure.heldAfter);
 }

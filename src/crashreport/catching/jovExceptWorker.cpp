@@ -2,6 +2,7 @@
 
 #include "crashreport/catching/jovExceptHandlers.h"
 #include "crashreport/catching/jovExceptHooks.h"
+#include "crashreport/catching/jovExceptLoaderLock.h"
 #include "crashreport/catching/jovExceptOwnThread.h"
 #include "crashreport/catching/jovExceptThreads.h"
 #include "crashreport/catching/jovExceptWatchdog.h"
@@ -213,6 +214,17 @@ bool MustReportInline() {
     return IsLoaderLockHeld() || HoldsHeapLock();
 }
 
+// Inside a heap's lock the report keeps the loader lock too: a thread that begins or ends takes it and then
+// allocates, so the report's first loader call (a module's name, the system's thread list) would wait for a
+// thread that waits for this one's heap. Only tried for, as its owner may be such a thread already; then no
+// report can be made. False when none was.
+bool ReportInline(const CrashRequest& request) {
+    std::optional<LoaderLockHold> loader;
+    if (HoldsHeapLock() && !loader.emplace(2000).owned()) return false;
+    ProcessCrashRequest(request);
+    return true;
+}
+
 } // namespace
 
 ReportTurn::ReportTurn() {
@@ -352,8 +364,7 @@ void QueueCrashRequest(bool frozen, const TExceptionRef* exception, const void* 
                 Release(data);
             }
         } else {
-            ProcessCrashRequest(request);
-            done = true;
+            done = ReportInline(request);
         }
         if (event) CloseHandle(event);
         if (done && reportResult) *reportResult = data->Report;
