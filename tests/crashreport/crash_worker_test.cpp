@@ -11,6 +11,8 @@
 #include "crashreport/jovStepGuard.h"
 #include "crashreport/jovTypes.h"
 
+#include "../apps/ThreadNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -373,6 +375,16 @@ DWORD WINAPI FailHoldingTheHeap(void* p) {
     return 0;
 }
 
+// A thread that begins while the heap is held waits for it inside the loader, where no report can be made:
+// every thread begun so far (the crash reporter's, gtest's watcher of the thread that traces) is let through
+// its start first.
+bool OtherThreadsBegun() {
+    bool begun = true;
+    for (DWORD id : jov::ListProcessThreads())
+        if (id != GetCurrentThreadId()) begun = threadnotes::WaitAttached(id, 10000) && begun;
+    return begun;
+}
+
 // Fails on a thread of its own. A report stuck behind the heap is told with nothing that allocates (gtest's
 // output needs that heap), and the process ends at once instead of waiting for it.
 void FailOnAThread(HeapFailure& failure) {
@@ -395,6 +407,7 @@ TEST(CrashWorker, AThreadFailingInsideAHeapsLockGetsItsReport) {
     ASSERT_NE(runtimeHeap, nullptr);
     for (HANDLE heap : {GetProcessHeap(), reinterpret_cast<HANDLE>(runtimeHeap())}) {
         SCOPED_TRACE(heap == GetProcessHeap() ? "process heap" : "the C runtime's heap");
+        ASSERT_TRUE(OtherThreadsBegun());
         HeapFailure failure;
         failure.heap = heap;
         FailOnAThread(failure);
